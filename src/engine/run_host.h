@@ -1,0 +1,60 @@
+#pragma once
+// What the run loop needs from its surroundings. The main window implements
+// it with its widgets; the command-line runner, the benchmarks and the tests
+// implement it without any window.
+
+#include <string>
+#include <string_view>
+
+#include "engine/rule_source.h"
+#include "engine/substitution.h"
+
+namespace divere {
+
+// Which run commands are available; the window shows this state.
+struct RunControls {
+  bool RunBtnVisible = true;
+  bool StopBtnVisible = false;
+  bool StopMIEnabled = false;
+  bool PauseMIEnabled = true;  // enabled at program start, disabled after the first run
+  bool PauseBtnEnabled = false;
+  bool operator==(const RunControls&) const = default;
+};
+
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+
+  // The program table the loop selects from.
+  virtual const RuleSource& Rules() = 0;
+
+  // The work string as the field holds it now (CP1251). The loop rewrites it
+  // in place and then calls WorkStringChanged, which shows it.
+  virtual std::string& WorkString() = 0;
+  virtual void WorkStringChanged() = 0;
+
+  // Repaints the cells of columns 1..4 of a table row.
+  virtual void RepaintRow(int row) = 0;
+  // Makes `row` the table's current row, scrolled into view.
+  virtual void MakeCurrentRow(int row) = 0;
+
+  // The protocol sink.
+  virtual void ClearProtocol() = 0;
+  virtual void AddStep(int row, const Substitution& s, std::string_view workBefore) = 0;
+
+  // Starts the pacing timer with an interval; its tick must call
+  // RunController::RunTimerTimer.
+  virtual void StartTimer(int intervalMs) = 0;
+  virtual void Sleep(int ms) = 0;
+  // Processes pending window messages once. With `mayDefer` (a run at full
+  // speed) the host may skip the pass when one ran only a moment ago.
+  virtual void ProcessMessages(bool mayDefer) = 0;
+
+  // Modal boxes with an OK button; the texts are UTF-8.
+  virtual void ShowInfo(const std::string& text) = 0;
+  virtual void ShowError(const std::string& text) = 0;
+
+  virtual void ControlsChanged(const RunControls& controls) = 0;
+};
+
+}  // namespace divere

@@ -1,0 +1,39 @@
+#pragma once
+// One program table row read as a substitution, and its effect on a work string.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace divere {
+
+struct Substitution {
+  std::string Pattern;      // may be empty
+  std::string Replacement;  // may be empty
+  bool Terminal = false;    // the run ends after this substitution fired
+};
+
+// Removes every leading and trailing character with code 0..32.
+std::string_view TrimControls(std::string_view s);
+
+// Reads a row from its pattern and replacement cells: trimming, quote removal
+// on the pattern (3 characters at least), the terminal mark, quote removal on
+// the replacement (2 characters at least).
+Substitution ReadRow(std::string_view patternCell, std::string_view replacementCell);
+
+// An empty pattern applies whenever the replacement is not empty; any other
+// pattern applies when it occurs in `work`.
+bool Applies(const Substitution& s, std::string_view work);
+
+// Where the substitution acts in `work`: the 0-based start of the leftmost
+// occurrence of the pattern, or npos when it puts its replacement in front
+// (an empty pattern, or a pattern that does not occur).
+std::size_t MatchPosition(const Substitution& s, std::string_view work);
+
+// The length `work` has after the substitution fired.
+std::size_t LengthAfter(const Substitution& s, std::string_view work, std::size_t match);
+
+// Performs the substitution on `work` in place, given its MatchPosition.
+void Rewrite(std::string& work, const Substitution& s, std::size_t match);
+
+}  // namespace divere

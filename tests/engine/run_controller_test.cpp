@@ -1,0 +1,2 @@
+#include "engine/run_controller.h"
+#include <gtest/gtest.h>
