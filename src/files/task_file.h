@@ -1,0 +1,64 @@
+#pragma once
+// Task files (".nma"): three length-prefixed CP1251 text blocks, the condition,
+// the work string and the substitutions, with no header of any kind.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/program_table.h"
+
+namespace divere {
+
+// A file that cannot be read, written or understood; the message (UTF-8)
+// names the problem.
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the window saves: the condition as the field holds it (lines separated
+// by CR LF), the work string, and the data rows of the program table.
+struct Task {
+  std::string Condition;
+  std::string WorkString;
+  TableRows Rows;
+};
+
+// What a load gives the window. WorkString is empty when the file's work
+// string block has no line, which leaves the window's work string as it was.
+// Rows is the whole rebuilt table, spare empty row included.
+struct LoadedTask {
+  std::string Condition;
+  std::optional<std::string> WorkString;
+  TableRows Rows;
+};
+
+std::string SerializeTask(const Task& task);
+// Checks the whole file before anything is returned; throws FileError.
+LoadedTask ParseTask(std::string_view bytes);
+
+// Writes to a temporary file beside `path` and renames it into place, so the
+// previous file survives any failure. Throws FileError.
+void SaveTask(const std::filesystem::path& path, const Task& task);
+// Reads and checks the whole file; throws FileError and returns nothing on failure.
+LoadedTask LoadTask(const std::filesystem::path& path);
+
+// The line list: a line ends at CR, LF or CR LF; a last line without a break
+// is still a line; the text ends at its first NUL; an empty text has no lines.
+std::vector<std::string> SplitLines(std::string_view text);
+// Every bare CR and bare LF made into CR LF; the text ends at its first NUL.
+std::string AdjustLineBreaks(std::string_view text);
+// Without leading and trailing blanks (code 32 only).
+std::string TrimSpaces(std::string_view s);
+
+// One line "pattern TAB replacement TAB comment" per row that is not blank.
+std::vector<std::string> GridToLines(const TableRows& rows);
+// The table rebuilt from lines in the TAB or the arrow form: one row per line
+// taken, then empty rows up to lines + 1 rows in all.
+TableRows LinesToGrid(const std::vector<std::string>& lines);
+
+}  // namespace divere
