@@ -1,0 +1,75 @@
+#pragma once
+// A run host without a window: it records what the loop asks of it, keeps a
+// fake clock for the pacing timer, and lets a test act at chosen moments.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/program_table.h"
+#include "engine/run_controller.h"
+
+class FakeRunHost : public divere::RunHost {
+ public:
+  explicit FakeRunHost(divere::TableRows rows, std::string work = "")
+      : table(std::move(rows)), work(std::move(work)) {}
+
+  const divere::RuleSource& Rules() override { return table; }
+  std::string& WorkString() override { return work; }
+  void WorkStringChanged() override { ++workWrites; }
+  void RepaintRow(int row) override { repaints.push_back(row); }
+  void MakeCurrentRow(int row) override { currentRow = row; }
+  void ClearProtocol() override {
+    ++clears;
+    steps.clear();
+  }
+  void AddStep(int row, const divere::Substitution& s, std::string_view before) override {
+    steps.push_back(std::to_string(row) + ":" + s.Pattern + ">" + s.Replacement + "@" + std::string(before));
+  }
+  void StartTimer(int intervalMs) override {
+    timerIntervals.push_back(intervalMs);
+    timerDue = clock + intervalMs;
+    timerOn = true;
+  }
+  void Sleep(int ms) override {
+    clock += ms;
+    if (timerOn && clock >= timerDue) {
+      timerOn = false;
+      controller->RunTimerTimer();
+    }
+  }
+  void ProcessMessages(bool mayDefer) override {
+    ++passes;
+    if (mayDefer) ++deferrablePasses;
+    if (onMessages) onMessages();
+  }
+  void ShowInfo(const std::string& text) override { boxes.push_back("info: " + text); }
+  void ShowError(const std::string& text) override { boxes.push_back("error: " + text); }
+  void ControlsChanged(const divere::RunControls& c) override { controls = c; }
+
+  // What the main window does for an edit of the work string or the condition.
+  void SetTaskModified() {
+    if (controller->State().HighlightedRow >= 1) return;
+    controller->StopRun();
+    ++modifiedMarks;
+  }
+  // What the main window does for a typed table cell.
+  void EditCell(int row, std::string pattern) {
+    table.Edit()[static_cast<std::size_t>(row - 1)].PatternCell = std::move(pattern);
+    controller->UnhighlightRow();
+    SetTaskModified();
+  }
+
+  divere::ProgramTable table;
+  std::string work;
+  divere::RunController* controller = nullptr;
+  std::function<void()> onMessages;
+
+  int workWrites = 0, clears = 0, passes = 0, deferrablePasses = 0, modifiedMarks = 0;
+  int currentRow = 0;
+  std::vector<int> repaints, timerIntervals;
+  std::vector<std::string> steps, boxes;
+  divere::RunControls controls;
+  int clock = 0, timerDue = 0;
+  bool timerOn = false;
+};
