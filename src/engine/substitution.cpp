@@ -1,5 +1,7 @@
 #include "engine/substitution.h"
 
+#include <cstring>
+
 namespace divere {
 namespace {
 
@@ -15,6 +17,36 @@ std::string_view Unquote(std::string_view s, std::size_t minLength) {
 }
 
 }  // namespace
+
+std::size_t FindBytes(std::string_view haystack, std::string_view needle) {
+  constexpr std::size_t npos = std::string_view::npos;
+  if (needle.empty()) return 0;
+  if (needle.size() > haystack.size()) return npos;
+  const char* const base = haystack.data();
+  const char* p = base;
+  // One past the last place where the needle could start.
+  const char* const last = base + (haystack.size() - needle.size()) + 1;
+  // memchr for the first letter is the fastest search while that letter is
+  // rare; after a run of false starts fall back to a search that stays linear
+  // however often the letter occurs.
+  for (int falseStarts = 0; p < last; ++falseStarts) {
+    p = static_cast<const char*>(std::memchr(p, needle[0], static_cast<std::size_t>(last - p)));
+    if (!p) return npos;
+    if (std::memcmp(p + 1, needle.data() + 1, needle.size() - 1) == 0) return static_cast<std::size_t>(p - base);
+    ++p;
+    if (falseStarts == 16) {
+      const std::string_view rest(p, static_cast<std::size_t>(base + haystack.size() - p));
+#if defined(__GLIBC__)
+      const void* hit = memmem(rest.data(), rest.size(), needle.data(), needle.size());
+      return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) : npos;
+#else
+      const std::size_t hit = rest.find(needle);
+      return hit == npos ? npos : static_cast<std::size_t>(p - base) + hit;
+#endif
+    }
+  }
+  return npos;
+}
 
 std::string_view TrimControls(std::string_view s) {
   while (!s.empty() && IsControlOrBlank(s.front())) s.remove_prefix(1);
@@ -45,12 +77,12 @@ Substitution ReadRow(std::string_view patternCell, std::string_view replacementC
 
 bool Applies(const Substitution& s, std::string_view work) {
   if (s.Pattern.empty()) return !s.Replacement.empty();
-  return work.find(s.Pattern) != std::string_view::npos;
+  return FindBytes(work, s.Pattern) != std::string_view::npos;
 }
 
 std::size_t MatchPosition(const Substitution& s, std::string_view work) {
   if (s.Pattern.empty()) return std::string_view::npos;
-  return work.find(s.Pattern);
+  return FindBytes(work, s.Pattern);
 }
 
 std::size_t LengthAfter(const Substitution& s, std::string_view work, std::size_t match) {

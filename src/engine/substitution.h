@@ -13,6 +13,11 @@ struct Substitution {
   bool Terminal = false;    // the run ends after this substitution fired
 };
 
+// The 0-based start of the leftmost occurrence of `needle` in `haystack`, or
+// npos. Linear in the haystack whatever the letters, so a long work string
+// full of a pattern's first letter costs no more than any other.
+std::size_t FindBytes(std::string_view haystack, std::string_view needle);
+
 // Removes every leading and trailing character with code 0..32.
 std::string_view TrimControls(std::string_view s);
 

@@ -141,3 +141,21 @@ TEST(Rewrite, LeftmostOccurrenceEmptyPatternAndMissingPattern) {
     EXPECT_EQ(w, c.after);
   }
 }
+
+TEST(FindBytes, AgreesWithPlainSearchAcrossFalseStarts) {
+  // Words full of the needle's first letter take the fallback path.
+  const std::string needles[] = {"a", "ab", "aab", "aaaaaaaaaab", "ba", "\xff\x00"};
+  std::string hay;
+  for (int i = 0; i < 3000; ++i) {
+    hay += (i * 7919 % 13 == 0) ? 'b' : 'a';
+    if (i % 500 == 499) hay += std::string("\xff\x00", 2);
+  }
+  for (const std::string& n : needles) {
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{40}, hay.size() / 2, hay.size()}) {
+      const std::string_view h = std::string_view(hay).substr(hay.size() - cut);
+      EXPECT_EQ(FindBytes(h, n), h.find(n)) << n << " in the last " << cut;
+    }
+  }
+  EXPECT_EQ(FindBytes(std::string(100, 'a'), std::string(99, 'a') + "b"), std::string_view::npos);
+  EXPECT_EQ(FindBytes("abc", ""), 0u);
+}
