@@ -38,7 +38,9 @@ struct LoadedTask {
 };
 
 std::string SerializeTask(const Task& task);
-// Checks the whole file before anything is returned; throws FileError.
+// Checks the whole file before anything is returned; throws FileError. A file
+// that ends early or holds a negative length or one past its end is refused;
+// bytes after the third block are ignored.
 LoadedTask ParseTask(std::string_view bytes);
 
 // Writes to a temporary file beside `path` and renames it into place, so the

@@ -1,0 +1,103 @@
+#include "cli/headless_run.h"
+
+#include "engine/run_controller.h"
+#include "engine/run_host.h"
+#include "protocol/protocol_lines.h"
+
+namespace divere::cli {
+namespace {
+
+class HeadlessHost : public RunHost {
+ public:
+  HeadlessHost(const ProgramTable& table, std::string word, std::uint64_t maxSteps, Output* protocol)
+      : table_(table), word_(std::move(word)), maxSteps_(maxSteps), protocol_(protocol) {}
+
+  void Attach(RunController& controller) { controller_ = &controller; }
+
+  const RuleSource& Rules() override { return table_; }
+  std::string& WorkString() override { return word_; }
+  void WorkStringChanged() override {}
+  void RepaintRow(int) override {}
+
+  // The row about to fire is made current right after it was highlighted and
+  // before the step is performed. Stopping here is what Stop does while the
+  // row is highlighted: the loop leaves before the pending step.
+  void MakeCurrentRow(int) override {
+    if (maxSteps_ != 0 && steps_ >= maxSteps_) {
+      limitReached_ = true;
+      controller_->StopRun();
+    } else if (protocol_ && protocol_->Failed()) {
+      outputFailed_ = true;
+      controller_->StopRun();
+    }
+  }
+
+  void ClearProtocol() override {}
+  void AddStep(int row, const Substitution& s, std::string_view workBefore) override {
+    ++steps_;
+    if (!protocol_) return;
+    int patternPos = 0;
+    int replacementPos = 0;
+    FormatStep(row, s, workBefore, ruleLine_, workLine_, patternPos, replacementPos);
+    protocol_->Text(ruleLine_);
+    protocol_->EndLine();
+    protocol_->Text(workLine_);
+    protocol_->EndLine();
+  }
+
+  void StartTimer(int) override {}
+  void Sleep(int) override {}
+  void ProcessMessages(bool) override {}
+  void ShowInfo(const std::string& text) override { info_ = text; }
+  void ShowError(const std::string& text) override { error_ = text; }
+  void ControlsChanged(const RunControls&) override {}
+
+  RunResult Result() {
+    RunResult r;
+    r.Steps = steps_;
+    if (!error_.empty()) {
+      r.Outcome = RunOutcome::Failed;
+      r.Message = error_;
+    } else if (outputFailed_ || (protocol_ && !protocol_->Flush())) {
+      r.Outcome = RunOutcome::Failed;
+      r.Message = "не удалось записать вывод";
+    } else if (limitReached_ && info_ == kRunStoppedMessage) {
+      r.Outcome = RunOutcome::LimitReached;
+    } else if (info_ == kRunFinishedMessage) {
+      r.Outcome = RunOutcome::Ended;
+    } else {
+      r.Outcome = RunOutcome::Failed;
+      r.Message = info_.empty() ? "выполнение прервано" : info_;
+    }
+    r.Word = std::move(word_);
+    return r;
+  }
+
+ private:
+  const ProgramTable& table_;
+  std::string word_;
+  std::uint64_t maxSteps_;
+  Output* protocol_;
+  RunController* controller_ = nullptr;
+  std::uint64_t steps_ = 0;
+  bool limitReached_ = false;
+  bool outputFailed_ = false;
+  std::string info_;
+  std::string error_;
+  // The two lines of a step, reused from step to step.
+  std::string ruleLine_;
+  std::string workLine_;
+};
+
+}  // namespace
+
+RunResult RunHeadless(const ProgramTable& table, std::string word, std::uint64_t maxSteps, Output* protocol) {
+  HeadlessHost host(table, std::move(word), maxSteps, protocol);
+  RunController controller(host);
+  host.Attach(controller);
+  controller.SetRunInterval(0);
+  controller.RunBtnClick();
+  return host.Result();
+}
+
+}  // namespace divere::cli

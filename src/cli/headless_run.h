@@ -1,0 +1,30 @@
+#pragma once
+// A run of the engine without any window: the real run loop at full speed,
+// with a host that prints the protocol and ends the run at a step limit.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/program_table.h"
+#include "cli/output.h"
+
+namespace divere::cli {
+
+enum class RunOutcome {
+  Ended,         // a terminal substitution fired, or no substitution applied
+  LimitReached,  // the step limit was reached; the next step was not performed
+  Failed,        // the run failed (the engine's error, or the output could not be written)
+};
+
+struct RunResult {
+  RunOutcome Outcome = RunOutcome::Ended;
+  std::uint64_t Steps = 0;
+  std::string Word;     // the work string when the run ended (CP1251)
+  std::string Message;  // why the run failed (UTF-8)
+};
+
+// Runs `table` on `word`. `maxSteps` 0 means no limit. With `protocol`, every
+// step is written as the protocol's two lines.
+RunResult RunHeadless(const ProgramTable& table, std::string word, std::uint64_t maxSteps, Output* protocol);
+
+}  // namespace divere::cli

@@ -1,0 +1,332 @@
+// divere-cli: runs a normal Divere algorithm without a window.
+//
+//   divere-cli run FILE [--word W] [--max-steps N] [--quiet] [--cp1251]
+//   divere-cli check FILE CASES [--max-steps N] [--cp1251]
+//
+// Exit status: 0 the algorithm ended (run) or every case passed (check);
+// 1 some case failed (check); 2 input that cannot be read or is invalid;
+// 3 the step limit was reached (run); 4 the run failed.
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/headless_run.h"
+#include "cli/output.h"
+#include "engine/program_table.h"
+#include "engine/substitution.h"
+#include "files/file_io.h"
+#include "files/program_text.h"
+#include "files/task_file.h"
+#include "platform/cp1251.h"
+
+namespace divere::cli {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitCasesFailed = 1;
+constexpr int kExitBadInput = 2;
+constexpr int kExitStepLimit = 3;
+constexpr int kExitRunFailed = 4;
+constexpr std::uint64_t kDefaultMaxSteps = 1'000'000;
+
+constexpr const char* kUsage =
+    "Использование:\n"
+    "  divere-cli run FILE [--word W] [--max-steps N] [--quiet] [--cp1251]\n"
+    "  divere-cli check FILE CASES [--max-steps N] [--cp1251]\n"
+    "  divere-cli --help\n"
+    "\n"
+    "FILE - файл задачи (.nma) или текст программы (любое другое имя; строки\n"
+    "\"образец<TAB>замена<TAB>комментарий\" или \"образец -> замена # комментарий\").\n"
+    "\n"
+    "run    выполняет программу на рабочей строке задачи (для текста программы -\n"
+    "       на пустом слове) или на слове W и печатает каждую замену двумя\n"
+    "       строками протокола, а последней строкой - итоговое слово.\n"
+    "check  выполняет программу на каждом примере из файла CASES (строки\n"
+    "       \"вход<TAB>ожидаемое\" или \"вход -> ожидаемое\"; пустые строки и строки,\n"
+    "       начинающиеся с '#', пропускаются) и печатает строку на пример и итог\n"
+    "       \"N passed, M failed\".\n"
+    "\n"
+    "  --word W       начальное слово (в кодировке терминала UTF-8)\n"
+    "  --max-steps N  предел числа шагов (по умолчанию 1000000; 0 - без предела)\n"
+    "  --quiet        печатать только итоговое слово\n"
+    "  --cp1251       печатать в кодировке Windows-1251 вместо UTF-8\n"
+    "\n"
+    "Код завершения: 0 - алгоритм завершился (все примеры прошли); 1 - есть\n"
+    "непрошедшие примеры; 2 - неверные аргументы или файл не прочитан;\n"
+    "3 - достигнут предел шагов; 4 - выполнение завершилось ошибкой.\n";
+
+// Thrown for anything wrong with the command line or the input files.
+struct BadInput {
+  std::string message;
+};
+
+struct Options {
+  std::string command;
+  std::vector<std::string> files;
+  std::optional<std::string> word;
+  std::uint64_t maxSteps = kDefaultMaxSteps;
+  bool quiet = false;
+  bool cp1251 = false;
+  bool help = false;
+};
+
+std::uint64_t ParseCount(std::string_view text) {
+  if (text.empty() || text.size() > 19) throw BadInput{"неверное число шагов: \"" + std::string(text) + "\""};
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw BadInput{"неверное число шагов: \"" + std::string(text) + "\""};
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
+}
+
+Options ParseArguments(int argc, char** argv) {
+  Options o;
+  bool optionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    // The value of an option, given as "--opt VALUE" or "--opt=VALUE".
+    auto value = [&](std::string_view name) -> std::optional<std::string> {
+      if (arg == name) {
+        if (i + 1 >= argc) throw BadInput{"после " + std::string(name) + " нет значения"};
+        return std::string(argv[++i]);
+      }
+      if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
+        return std::string(arg.substr(name.size() + 1));
+      return std::nullopt;
+    };
+    if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (o.command.empty())
+        o.command = arg;
+      else
+        o.files.emplace_back(arg);
+    } else if (arg == "--") {
+      optionsEnd = true;
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--quiet") {
+      o.quiet = true;
+    } else if (arg == "--cp1251") {
+      o.cp1251 = true;
+    } else if (auto w = value("--word")) {
+      o.word = std::move(*w);
+    } else if (auto n = value("--max-steps")) {
+      o.maxSteps = ParseCount(*n);
+    } else {
+      throw BadInput{"неизвестный параметр: " + std::string(arg)};
+    }
+  }
+  if (o.help) return o;
+  if (o.command.empty()) throw BadInput{"не указана команда (run или check)"};
+  if (o.command == "run") {
+    if (o.files.empty()) throw BadInput{"не указан файл программы"};
+    if (o.files.size() > 1) throw BadInput{"лишний аргумент: " + o.files[1]};
+  } else if (o.command == "check") {
+    if (o.files.size() < 2) throw BadInput{"нужны два файла: программа и примеры"};
+    if (o.files.size() > 2) throw BadInput{"лишний аргумент: " + o.files[2]};
+    if (o.word) throw BadInput{"--word не применяется к check"};
+    if (o.quiet) throw BadInput{"--quiet не применяется к check"};
+  } else {
+    throw BadInput{"неизвестная команда: " + o.command};
+  }
+  return o;
+}
+
+bool IsTaskFile(const std::string& name) {
+  std::string ext = std::filesystem::path(name).extension().string();
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext == ".nma";
+}
+
+struct Program {
+  TableRows rows;
+  std::string word;  // the task's work string; empty for a program text
+};
+
+Program LoadProgram(const std::string& name) {
+  try {
+    Program p;
+    if (IsTaskFile(name)) {
+      LoadedTask task = LoadTask(name);
+      p.rows = std::move(task.Rows);
+      p.word = task.WorkString.value_or(std::string());
+    } else {
+      p.rows = ReadProgramText(name);
+    }
+    return p;
+  } catch (const FileError& e) {
+    throw BadInput{name + ": " + e.what()};
+  }
+}
+
+std::string WordFromTerminal(const std::string& utf8) {
+  cp1251::Utf8Error error;
+  if (auto word = cp1251::FromUtf8(utf8, &error)) return std::move(*word);
+  if (error.character == 0)
+    throw BadInput{"слово --word не является правильным текстом UTF-8 (байт " + std::to_string(error.offset + 1) + ")"};
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(error.character));
+  const auto lead = static_cast<unsigned char>(utf8[error.offset]);
+  const std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  throw BadInput{"символ «" + utf8.substr(error.offset, len) + "» (" + code +
+                 ") слова --word нельзя записать в кодировке Windows-1251"};
+}
+
+void PrintError(std::string_view message) {
+  std::fprintf(stderr, "divere-cli: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+int Run(const Options& o) {
+  Program program = LoadProgram(o.files[0]);
+  std::string word = o.word ? WordFromTerminal(*o.word) : std::move(program.word);
+  const ProgramTable table(std::move(program.rows));
+
+  Output out(stdout, o.cp1251);
+  RunResult r = RunHeadless(table, std::move(word), o.maxSteps, o.quiet ? nullptr : &out);
+  if (r.Outcome == RunOutcome::Failed) {
+    out.Flush();
+    PrintError(r.Message);
+    return kExitRunFailed;
+  }
+  out.Text(r.Word);
+  out.EndLine();
+  if (!out.Flush()) {
+    PrintError("не удалось записать вывод");
+    return kExitRunFailed;
+  }
+  if (r.Outcome == RunOutcome::LimitReached) {
+    PrintError("достигнут предел числа шагов (" + std::to_string(o.maxSteps) +
+               "); выполнение остановлено, следующий шаг не выполнен");
+    return kExitStepLimit;
+  }
+  return kExitOk;
+}
+
+struct Case {
+  std::size_t line = 0;
+  std::string input;
+  std::string expected;
+};
+
+std::vector<Case> LoadCases(const std::string& name) {
+  std::vector<std::string> lines;
+  try {
+    lines = SplitLines(DecodeProgramText(ReadFileBytes(name)));
+  } catch (const FileError& e) {
+    throw BadInput{name + ": " + e.what()};
+  }
+  std::vector<Case> cases;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (TrimControls(line).empty() || line.front() == '#') continue;
+    Case c;
+    c.line = i + 1;
+    if (const std::size_t tab = line.find('\t'); tab != std::string_view::npos) {
+      c.input = line.substr(0, tab);
+      c.expected = line.substr(tab + 1);
+    } else if (const std::size_t arrow = line.find("->"); arrow != std::string_view::npos) {
+      std::string_view in = line.substr(0, arrow);
+      std::string_view ex = line.substr(arrow + 2);
+      while (!in.empty() && in.back() == ' ') in.remove_suffix(1);
+      while (!ex.empty() && ex.front() == ' ') ex.remove_prefix(1);
+      c.input = in;
+      c.expected = ex;
+    } else {
+      throw BadInput{name + ": строка " + std::to_string(i + 1) +
+                     ": пример должен иметь вид \"вход<TAB>ожидаемое\" или \"вход -> ожидаемое\""};
+    }
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+// A word in double quotes; a very long one is cut short.
+void Quoted(Output& out, std::string_view word) {
+  constexpr std::size_t kShown = 200;
+  out.Ascii("\"");
+  out.Text(word.substr(0, kShown));
+  out.Ascii("\"");
+  if (word.size() > kShown) out.Ascii("... (" + std::to_string(word.size()) + " chars)");
+}
+
+int Check(const Options& o) {
+  Program program = LoadProgram(o.files[0]);
+  const std::vector<Case> cases = LoadCases(o.files[1]);
+  const ProgramTable table(std::move(program.rows));
+
+  Output out(stdout, o.cp1251);
+  std::size_t passed = 0;
+  std::size_t failed = 0;
+  for (const Case& c : cases) {
+    RunResult r = RunHeadless(table, c.input, o.maxSteps, nullptr);
+    const bool ok = r.Outcome == RunOutcome::Ended && r.Word == c.expected;
+    ++(ok ? passed : failed);
+    out.Ascii(ok ? "PASS " : "FAIL ");
+    Quoted(out, c.input);
+    out.Ascii(" -> ");
+    if (r.Outcome == RunOutcome::Failed) {
+      out.Ascii("error");
+    } else {
+      Quoted(out, r.Word);
+    }
+    if (!ok) {
+      out.Ascii(", expected ");
+      Quoted(out, c.expected);
+    }
+    out.Ascii(" (" + std::to_string(r.Steps) + (r.Steps == 1 ? " step" : " steps"));
+    if (r.Outcome == RunOutcome::LimitReached) out.Ascii(", step limit " + std::to_string(o.maxSteps) + " reached");
+    out.Ascii(")");
+    if (r.Outcome == RunOutcome::Failed) {
+      out.Ascii(": ");
+      // The engine's message is UTF-8 already.
+      const std::optional<std::string> message = cp1251::FromUtf8(r.Message);
+      if (message)
+        out.Text(*message);
+      else
+        out.Ascii("run failed");
+    }
+    out.Ascii(", line " + std::to_string(c.line));
+    out.EndLine();
+  }
+  out.Ascii(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
+  out.EndLine();
+  if (!out.Flush()) {
+    PrintError("не удалось записать вывод");
+    return kExitRunFailed;
+  }
+  return failed == 0 ? kExitOk : kExitCasesFailed;
+}
+
+int Main(int argc, char** argv) {
+  Options o;
+  try {
+    o = ParseArguments(argc, argv);
+    if (o.help) {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? kExitOk : kExitRunFailed;
+    }
+    return o.command == "run" ? Run(o) : Check(o);
+  } catch (const BadInput& e) {
+    PrintError(e.message);
+    if (o.command.empty() || o.files.empty()) std::fputs("Справка: divere-cli --help\n", stderr);
+    return kExitBadInput;
+  } catch (const std::bad_alloc&) {
+    PrintError("недостаточно памяти");
+    return kExitRunFailed;
+  } catch (const std::exception& e) {
+    PrintError(e.what());
+    return kExitRunFailed;
+  }
+}
+
+}  // namespace
+}  // namespace divere::cli
+
+int main(int argc, char** argv) { return divere::cli::Main(argc, argv); }
