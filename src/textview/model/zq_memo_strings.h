@@ -1,0 +1,163 @@
+#pragma once
+// The text view's line store: one CP1251 string per line, each line with its
+// optional properties (a user object, the syntax state carried into the line
+// and the cached line attribute string).
+//
+// A store bound to a view (Memo set) hands Add, Insert and Delete to the
+// view's editing operations so that caret, selection, undo and repainting stay
+// consistent; RawAdd and RawInsert always change the store directly.
+//
+// Lines are kept compactly: one record of 32 bytes per line and one heap block
+// holding the line's characters followed by its attribute string. The store
+// keeps a count of lines per length (so MaxLineLength needs no scan) and the
+// first line whose attributes may be stale (so a refresh starts there instead
+// of walking every line).
+
+#include <climits>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textview/model/zq_memo_editor.h"
+
+namespace divere {
+
+// The properties of one line, as GetLineProp reports them.
+struct TLineProp {
+  TObject* UserObject = nullptr;
+  bool InComment = false;
+  int OpenBracket = -1;
+  bool AttrsValid = false;
+  std::string Attrs;
+};
+
+class TzqMemoStrings {
+ public:
+  TzqMemoStrings() = default;
+  ~TzqMemoStrings();
+  TzqMemoStrings(const TzqMemoStrings&) = delete;
+  TzqMemoStrings& operator=(const TzqMemoStrings&) = delete;
+
+  // The view that owns the store; null: the store is unbound.
+  TzqMemoEditor* Memo = nullptr;
+  // Greater than 0 while an update bracket is open; the view does not paint then.
+  int UpdateCount = 0;
+  // Set by the view around its own call of Delete, so that the call removes
+  // the line directly instead of coming back to the view.
+  bool DirectDelete = false;
+
+  int Count() const { return static_cast<int>(lines_.size()); }
+  // Line `index` (checked). The view stays valid until the line changes.
+  std::string_view Get(int index) const;
+  std::string_view operator[](int index) const { return Get(index); }
+  // Replaces the text of line `index` (checked); its properties stay.
+  void Put(int index, std::string_view s);
+
+  // Through the view's AddLine when the view is placed in a parent window,
+  // otherwise a plain append. Returns the index of the added (last) line.
+  int Add(std::string_view s);
+  // A plain append; a non-null object raises EInvalidOp.
+  int AddObject(std::string_view s, TObject* obj);
+  // Through the view's InsertLine when bound, otherwise a plain insert.
+  void Insert(int index, std::string_view s);
+  // Ignored for an index out of range. Direct when DirectDelete is set or the
+  // store is unbound (the line's object is freed with it), otherwise through
+  // the view's DeleteLine with an undo record.
+  void Delete(int index);
+  // Delete(0) until no line is left, or only one empty line.
+  void Clear();
+  // Replaces every line directly (no undo, not through the view) by the lines
+  // of `source`. Objects cannot be carried over: a source line with an object
+  // raises EInvalidOp before anything changes.
+  void Assign(const TzqMemoStrings& source);
+  void Assign(const std::vector<std::string>& source);
+  // Replaces the text by the lines of a file (ending at CR, LF or CR LF).
+  // The file is read first: a file that cannot be read raises EFOpenError and
+  // changes nothing.
+  void LoadFromFile(const std::string& fileName);
+  // Clear, then Add each line of `text` inside an update bracket.
+  void SetTextStr(std::string_view text);
+  // The lines joined by CR LF, each line followed by one.
+  std::string Text() const;
+
+  void BeginUpdate();
+  void EndUpdate();
+
+  // The plain append and insert, which never route to the view.
+  int RawAdd(std::string_view s);
+  void RawInsert(int index, std::string_view s);
+
+  // Objects[]: the user's object of a line (checked).
+  TObject* GetObject(int index) const;
+  void PutObject(int index, TObject* obj);
+
+  // Per-line properties (checked). Reads of a line without properties give
+  // the initial values and create nothing; writes create the properties.
+  bool InComment(int index) const;
+  void SetInComment(int index, bool value);
+  int OpenBracket(int index) const;
+  void SetOpenBracket(int index, int value);
+  bool AttrsValid(int index) const;
+  void SetAttrsValid(int index, bool value);
+  std::string_view LineAttrs(int index) const;
+  void SetLineAttrs(int index, std::string_view value);
+
+  std::optional<TLineProp> GetLineProp(int index) const;
+  TLineProp CreateLineProp(int index);
+
+  // Raises EListError "Incorrect index of list item N" outside 0..Count()-1.
+  void CheckIndex(int index) const;
+
+  // The length of the longest line (0 for no lines).
+  int MaxLineLength() const;
+
+  // Marks the attributes of every line from `first` to the last stale,
+  // without touching each line.
+  void MarkStaleFrom(int first);
+  // Walks the lines from the first one that may be stale to the last, in
+  // index order, and calls `refresh` for each stale line; `refresh` brings the
+  // line up to date and marks it valid. A line that `refresh` marks stale
+  // further down is reached by the same walk.
+  void RefreshStaleLines(const std::function<void(int)>& refresh);
+  // The lowest index that may hold a stale line (Count() or more: none).
+  int FirstStaleLine() const { return firstStale_; }
+
+ private:
+  static constexpr int kNone = INT_MAX;
+  static constexpr std::uint8_t kHasProp = 1;
+  static constexpr std::uint8_t kInComment = 2;
+  static constexpr std::uint8_t kAttrsValid = 4;
+
+  struct LineRec {
+    char* data = nullptr;         // the characters, then the attribute string
+    std::uint32_t len = 0;        // number of characters
+    std::uint32_t attrLen = 0;    // length of the attribute string
+    TObject* object = nullptr;    // the user's object
+    std::int32_t openBracket = -1;
+    std::uint8_t flags = 0;
+  };
+
+  void SetUpdateState(bool updating);
+  LineRec MakeLine(std::string_view s);
+  void FreeLine(LineRec& rec);
+  void SetData(LineRec& rec, std::string_view text, std::string_view attrs);
+  void CountLength(std::uint32_t len, int delta);
+  void RemoveLine(int index);
+  void RemoveAll();
+  bool IsValid(int index) const;
+  void SetValid(int index, bool value);
+
+  std::deque<LineRec> lines_;
+  std::map<std::uint32_t, std::uint32_t> lengthCounts_;
+  int updateNesting_ = 0;
+  int firstStale_ = kNone;  // no stale line below this index (see RefreshStaleLines)
+  int staleFrom_ = kNone;   // every line from this index on is stale
+  int walkCursor_ = -1;     // the line the refresh walk stands on; -1 outside a walk
+};
+
+}  // namespace divere

@@ -1,0 +1,301 @@
+#include "textview/model/zq_memo_strings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "cp.h"
+#include "fake_memo.h"
+#include "textview/model/zq_errors.h"
+
+namespace divere {
+namespace {
+
+using test::FakeMemo;
+
+struct Tracked : TObject {
+  explicit Tracked(int* deaths) : deaths(deaths) {}
+  ~Tracked() override { ++*deaths; }
+  int* deaths;
+};
+
+std::vector<std::string> All(const TzqMemoStrings& s) {
+  std::vector<std::string> out;
+  for (int i = 0; i < s.Count(); ++i) out.emplace_back(s[i]);
+  return out;
+}
+
+TEST(MemoStringsTest, UnboundStoreIsAPlainList) {
+  TzqMemoStrings s;
+  EXPECT_EQ(s.Add("b"), 0);
+  s.Insert(0, "a");
+  s.Insert(2, Cp("в"));
+  EXPECT_EQ(All(s), (std::vector<std::string>{"a", "b", Cp("в")}));
+  s.Delete(-1);
+  s.Delete(3);  // out of range: ignored
+  EXPECT_EQ(s.Count(), 3);
+  s.Delete(1);
+  EXPECT_EQ(All(s), (std::vector<std::string>{"a", Cp("в")}));
+  EXPECT_EQ(s.Text(), "a\r\n" + Cp("в") + "\r\n");
+}
+
+TEST(MemoStringsTest, BoundStoreRoutesEditsToTheView) {
+  FakeMemo m;
+  m.Lines.Add("one");
+  m.Lines.Add("two");
+  m.Lines.Insert(1, "mid");
+  m.Lines.Delete(0);
+  m.Lines.Delete(5);  // ignored, never reaches the view
+  EXPECT_EQ(m.Log, (std::vector<std::string>{"AddLine one", "AddLine two", "InsertLine 1 mid",
+                                             "DeleteLine 0 undo"}));
+  EXPECT_EQ(All(m.Lines), (std::vector<std::string>{"mid", "two"}));
+  // Not placed in a parent window: Add appends directly; Insert still routes.
+  m.Log.clear();
+  m.Placed = false;
+  EXPECT_EQ(m.Lines.Add("three"), 2);
+  m.Lines.Insert(0, "zero");
+  EXPECT_EQ(m.Log, (std::vector<std::string>{"InsertLine 0 zero"}));
+}
+
+TEST(MemoStringsTest, AddObjectRefusesObjectsAndNeverRoutes) {
+  FakeMemo m;
+  int deaths = 0;
+  Tracked obj(&deaths);
+  try {
+    m.Lines.AddObject("x", &obj);
+    ADD_FAILURE();
+  } catch (const EInvalidOp& e) {
+    EXPECT_STREQ(e.what(), "Связанные объекты не поддерживаются");
+  }
+  EXPECT_EQ(m.Lines.AddObject("y", nullptr), 1);
+  EXPECT_TRUE(m.Log.empty());
+  EXPECT_EQ(All(m.Lines), (std::vector<std::string>{"", "y"}));
+}
+
+TEST(MemoStringsTest, ClearBoundEndsWithOneEmptyLineAndOneRecordPerRemoval) {
+  FakeMemo m;
+  m.Lines.Assign(std::vector<std::string>{"a", "b", "c"});
+  m.Lines.Clear();
+  EXPECT_EQ(All(m.Lines), (std::vector<std::string>{""}));
+  EXPECT_EQ(m.Undos.Count(), 3);  // two removals and the emptying of the last line
+}
+
+TEST(MemoStringsTest, ClearUnboundStopsAtALastEmptyLine) {
+  TzqMemoStrings s;
+  s.Assign(std::vector<std::string>{"x", ""});
+  s.Clear();
+  EXPECT_EQ(All(s), (std::vector<std::string>{""}));
+  s.Assign(std::vector<std::string>{"x", "y"});
+  s.Clear();
+  EXPECT_EQ(s.Count(), 0);
+}
+
+TEST(MemoStringsTest, AssignIsDirectAndRefusesObjectsBeforeChangingAnything) {
+  FakeMemo m;
+  m.Lines.Put(0, "keep");
+  TzqMemoStrings src;
+  src.Add("p");
+  src.Add("q");
+  m.Lines.Assign(src);
+  EXPECT_EQ(All(m.Lines), (std::vector<std::string>{"p", "q"}));
+  EXPECT_TRUE(m.Log.empty());
+  EXPECT_EQ(m.Undos.Count(), 0);
+  EXPECT_EQ(m.Lines.UpdateCount, 0);
+
+  int deaths = 0;
+  src.PutObject(1, new Tracked(&deaths));
+  EXPECT_THROW(m.Lines.Assign(src), EInvalidOp);
+  EXPECT_EQ(All(m.Lines), (std::vector<std::string>{"p", "q"}));
+  EXPECT_EQ(m.Lines.UpdateCount, 0);
+}
+
+TEST(MemoStringsTest, UpdateBracketsNest) {
+  TzqMemoStrings s;
+  s.BeginUpdate();
+  s.BeginUpdate();
+  EXPECT_EQ(s.UpdateCount, 1);
+  s.EndUpdate();
+  EXPECT_EQ(s.UpdateCount, 1);
+  s.EndUpdate();
+  EXPECT_EQ(s.UpdateCount, 0);
+  s.EndUpdate();
+  EXPECT_EQ(s.UpdateCount, 0);
+}
+
+TEST(MemoStringsTest, LinePropertiesAppearOnFirstWrite) {
+  TzqMemoStrings s;
+  s.Add("abc");
+  s.Add("de");
+  EXPECT_EQ(s.OpenBracket(0), -1);
+  EXPECT_FALSE(s.InComment(0));
+  EXPECT_FALSE(s.AttrsValid(0));
+  EXPECT_EQ(s.LineAttrs(0), "");
+  EXPECT_FALSE(s.GetLineProp(0).has_value());
+
+  s.SetAttrsValid(1, true);
+  auto p = s.GetLineProp(1);
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->OpenBracket, -1);
+  EXPECT_FALSE(p->InComment);
+  EXPECT_TRUE(p->AttrsValid);
+
+  s.SetLineAttrs(0, std::string("\0\1\1", 3));
+  s.SetInComment(0, true);
+  s.SetOpenBracket(0, 2);
+  s.Put(0, "abcd");  // the text changes, the properties stay
+  EXPECT_EQ(s.LineAttrs(0), std::string("\0\1\1", 3));
+  EXPECT_EQ(s[0], "abcd");
+  EXPECT_TRUE(s.InComment(0));
+  EXPECT_EQ(s.OpenBracket(0), 2);
+}
+
+TEST(MemoStringsTest, ObjectsKeepLinePropertiesAndAreFreedWithTheLine) {
+  int deaths = 0;
+  {
+    TzqMemoStrings s;
+    s.Add("a");
+    s.Add("b");
+    s.SetLineAttrs(0, "\2");
+    s.SetAttrsValid(0, true);
+    auto* o = new Tracked(&deaths);
+    s.PutObject(0, o);
+    EXPECT_EQ(s.GetObject(0), o);
+    EXPECT_EQ(s.LineAttrs(0), "\2");
+    EXPECT_TRUE(s.AttrsValid(0));
+    EXPECT_EQ(s.GetLineProp(0)->UserObject, o);
+    s.PutObject(1, new Tracked(&deaths));
+    s.Delete(0);
+    EXPECT_EQ(deaths, 1);
+  }
+  EXPECT_EQ(deaths, 2);
+}
+
+TEST(MemoStringsTest, BadLineIndexRaisesTheStoreMessage) {
+  TzqMemoStrings s;
+  s.Add("a");
+  for (int bad : {-1, 1, 42}) {
+    try {
+      s.SetAttrsValid(bad, true);
+      ADD_FAILURE();
+    } catch (const EListError& e) {
+      EXPECT_EQ(std::string(e.what()), "Incorrect index of list item " + std::to_string(bad));
+    }
+    EXPECT_THROW(s.GetObject(bad), EListError);
+    EXPECT_THROW(s.PutObject(bad, nullptr), EListError);
+    EXPECT_THROW(s.OpenBracket(bad), EListError);
+    EXPECT_THROW(s.LineAttrs(bad), EListError);
+    EXPECT_THROW(s.Get(bad), EListError);
+  }
+}
+
+TEST(MemoStringsTest, MaxLineLengthFollowsEveryChange) {
+  TzqMemoStrings s;
+  EXPECT_EQ(s.MaxLineLength(), 0);
+  s.Add("abc");
+  s.Add("abcdefg");
+  s.Add("abcdefg");
+  EXPECT_EQ(s.MaxLineLength(), 7);
+  s.Delete(1);
+  EXPECT_EQ(s.MaxLineLength(), 7);
+  s.Put(1, "ab");
+  EXPECT_EQ(s.MaxLineLength(), 3);
+  s.Insert(0, std::string(20, 'x'));
+  EXPECT_EQ(s.MaxLineLength(), 20);
+  s.Assign(std::vector<std::string>{"q"});
+  EXPECT_EQ(s.MaxLineLength(), 1);
+}
+
+// The refresh walk reaches exactly the stale lines, in order, also those that
+// the refresh itself marks stale further down.
+TEST(MemoStringsTest, RefreshWalksStaleLinesOnly) {
+  TzqMemoStrings s;
+  for (int i = 0; i < 8; ++i) s.Add(std::string(i, 'a'));
+  std::vector<int> seen;
+  auto refresh = [&](int i) {
+    seen.push_back(i);
+    s.SetLineAttrs(i, std::string(s[i].size(), '\0'));
+    if (i == 2) s.SetAttrsValid(5, false);  // already stale: no change
+    s.SetAttrsValid(i, true);
+  };
+  s.RefreshStaleLines(refresh);
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  seen.clear();
+  s.RefreshStaleLines(refresh);
+  EXPECT_TRUE(seen.empty());
+
+  s.SetAttrsValid(6, false);
+  s.SetAttrsValid(3, false);
+  auto chain = [&](int i) {
+    seen.push_back(i);
+    if (i == 3) s.SetAttrsValid(4, false);  // the next line is recomputed in the same walk
+    if (i == 4) s.SetAttrsValid(1, false);  // a line behind waits for the next walk
+    s.SetAttrsValid(i, true);
+  };
+  s.RefreshStaleLines(chain);
+  EXPECT_EQ(seen, (std::vector<int>{3, 4, 6}));
+  seen.clear();
+  s.RefreshStaleLines(chain);
+  EXPECT_EQ(seen, (std::vector<int>{1}));
+
+  // A stale range from a line to the end, and lines inserted and removed.
+  seen.clear();
+  s.MarkStaleFrom(5);
+  EXPECT_FALSE(s.AttrsValid(7));
+  s.Insert(2, "new");  // line 2 is stale; the range moves down with its lines
+  s.Delete(0);         // indices shift back by one
+  s.RefreshStaleLines(chain);
+  EXPECT_EQ(seen, (std::vector<int>{1, 5, 6, 7}));
+  for (int i = 0; i < s.Count(); ++i) EXPECT_TRUE(s.AttrsValid(i)) << i;
+}
+
+TEST(MemoStringsTest, RefreshFailureKeepsTheRestStale) {
+  TzqMemoStrings s;
+  for (int i = 0; i < 4; ++i) s.Add("x");
+  auto failing = [&](int i) {
+    if (i == 2) throw EListError("boom");
+    s.SetAttrsValid(i, true);
+  };
+  EXPECT_THROW(s.RefreshStaleLines(failing), EListError);
+  std::vector<int> seen;
+  s.RefreshStaleLines([&](int i) {
+    seen.push_back(i);
+    s.SetAttrsValid(i, true);
+  });
+  EXPECT_EQ(seen, (std::vector<int>{2, 3}));
+}
+
+TEST(MemoStringsTest, LoadFromFileSplitsAtEveryLineEndThroughTheView) {
+  std::string path = ::testing::TempDir() + "memo_strings_load.txt";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "a\r\nb\rc\nd\r\n\r\n" << Cp("ё");
+  }
+  FakeMemo m;
+  m.Lines.Put(0, "old");
+  m.Lines.RawAdd("older");
+  m.X = 2;
+  m.Lines.LoadFromFile(path);
+  EXPECT_EQ(All(m.Lines), (std::vector<std::string>{"a", "b", "c", "d", "", Cp("ё")}));
+  ASSERT_GE(m.Log.size(), 4u);
+  EXPECT_EQ(m.Log[0], "ResetSelection");
+  EXPECT_EQ(m.Log[1], "ClearUndo");
+  EXPECT_EQ(m.Log[2], "SetCaretX 0");
+  EXPECT_EQ(m.Log[3], "SetCaretY 0");
+  EXPECT_EQ(m.Log.back(), "Invalidate");
+  EXPECT_EQ(m.Lines.UpdateCount, 0);
+  std::remove(path.c_str());
+}
+
+TEST(MemoStringsTest, LoadFromMissingFileChangesNothing) {
+  FakeMemo m;
+  m.Lines.Put(0, "keep me");
+  m.Undos.Add(std::make_unique<TPasteUndo>(0, 0, 7, 0, "keep me"));
+  EXPECT_THROW(m.Lines.LoadFromFile("/nonexistent/dir/file.txt"), EFOpenError);
+  EXPECT_EQ(All(m.Lines), (std::vector<std::string>{"keep me"}));
+  EXPECT_EQ(m.Undos.Count(), 1);
+}
+
+}  // namespace
+}  // namespace divere
