@@ -1,0 +1,20 @@
+// The program entry: the application, Qt's Russian texts, the main window,
+// and the task file named on the command line.
+
+#include <QApplication>
+#include <QStringList>
+
+#include "main/main_form.h"
+#include "platform/qt_dialogs.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  divere::InstallQtRussianTranslation(app);
+  divere::QtDialogs dialogs;
+  divere::TMainForm form(dialogs);
+  dialogs.SetOwner(&form);
+  form.show();
+  const QStringList args = QCoreApplication::arguments();
+  if (args.size() > 1) form.OpenTaskFile(divere::QStringToPath(args.at(1)));
+  return app.exec();
+}

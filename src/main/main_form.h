@@ -1,0 +1,205 @@
+#pragma once
+// The main window: the task condition, the work string with its ruler, the
+// program table, the menus and tool buttons, and the run commands, which it
+// drives through the engine's RunController as its RunHost.
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMainWindow>
+#include <QPixmap>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "engine/run_controller.h"
+#include "engine/run_host.h"
+#include "main/task_document.h"
+#include "protocol/protocol_lines.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolButton;
+
+namespace divere {
+
+class Dialogs;
+class Cp1251PlainTextEdit;
+class TProgrGrid;
+struct LoadedTask;
+
+// A paint box: its painting is its owner's business.
+class PaintBox : public QWidget {
+  Q_OBJECT
+ public:
+  using QWidget::QWidget;
+  std::function<void(QPainter&)> OnPaint;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+class TMainForm : public QMainWindow, public RunHost {
+  Q_OBJECT
+ public:
+  explicit TMainForm(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // ---- controls, named as their objectName
+  QWidget* TopPanel;
+  QToolButton *NewBtn, *OpenBtn, *SaveBtn, *StoreBtn, *RestoreBtn, *RunBtn, *PauseBtn, *StepBtn, *StopBtn;
+  QWidget* Panel1;
+  QLabel* Label1;
+  Cp1251PlainTextEdit* Memo;
+  QSplitter* Splitter1;
+  QWidget* Panel2;
+  QWidget* LentaPanel;
+  QLabel* Label2;
+  PaintBox* NumPB;
+  QLineEdit* WorkEdit;
+  QWidget* Panel5;
+  QToolButton* ProtocolBtn;
+  QLabel* Panel3;
+  QWidget* Panel4;
+  QToolButton *InsUpBtn, *InsDownBtn, *DelLineBtn, *UpBtn, *DownBtn;
+  TProgrGrid* ProgrGrid;
+  QTimer* RunTimer;
+
+  QMenu *FileMenu, *N4, *N9, *N3, *N5;
+  QAction *NewMI, *OpenMI, *SaveMI, *SaveAsMI, *N7, *ImportMI, *ExportMI, *N1, *FileMenu1, *N21, *N31, *N41,
+      *N51, *N2, *ExitMI;
+  QAction *RunMI, *StepMI, *PauseMI, *StopMI;
+  QActionGroup* SpeedGroup;
+  QAction *VMaxMI, *VFastMI, *VMediumMI, *VSlowMI, *VMinMI;
+  QAction* ProtocolMI;
+  QAction *HelpMI, *AboutMI;
+
+  // ---- window state
+  std::string StoredWorkString;
+  std::filesystem::path CaptionFileName;
+  std::filesystem::path LastFileName;
+  QImage RulerBitmap;
+  QImage ArrowBitmap, GrayArrowBitmap;
+  int CurrentRow = 0;
+  bool EnterPressed = false;
+  bool ArrowColumnAllowed = false;
+
+  RunController& Runner() { return runner_; }
+  TaskDocument& Document() { return document_; }
+  ProtocolLog& Protocol() { return protocol_; }
+  // The work string as the run sees it (CP1251); the field may show it a
+  // moment later during a run at full speed.
+  const std::string& WorkText() const { return work_; }
+  // How many passes of event processing the runs have made so far.
+  long long EventPasses() const { return eventPasses_; }
+
+  // ---- commands and events
+  void NewBtnClick() {}
+  void OpenBtnClick() {}
+  void SaveBtnClick() {}
+  void SaveAsMIClick() {}
+  void ImportMIClick() {}
+  void ExportMIClick() {}
+  void N51Click() {}
+  void ExitMIClick();
+  void RunBtnClick();
+  void StepBtnClick();
+  void PauseBtnClick();
+  void StopBtnClick();
+  void RunTimerTimer();
+  void VMinMIClick(QAction* item);
+  void ProtocolBtnClick() {}
+  void HelpMIClick() {}
+  void AboutMIClick() {}
+  void StoreBtnClick();
+  void RestoreBtnClick();
+  void MemoChange();
+  void WorkEditChange();
+  void SetTaskModified();
+  void UpdateCaption();
+  void FormResize();
+  void NumPBPaint(QPainter& painter);
+  bool FormCloseQuery();
+
+  // The program table (its events and row commands).
+  void ProgrGridDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool fixed);
+  bool ProgrGridSelectCell(int col, int row);
+  void ProgrGridSetEditText(int col, int row, const std::string& value);
+  void ProgrGridKeyDown(int key, Qt::KeyboardModifiers shift);
+  void SelectRow(int row);
+  void InsUpBtnClick();
+  void InsDownBtnClick();
+  void DelLineBtnClick();
+  void UpBtnClick();
+  void DownBtnClick();
+
+  // Reads a task file into the window: everything or, when the file cannot
+  // be read, nothing (an error box says so). True when it was loaded.
+  bool OpenTaskFile(const std::filesystem::path& path);
+  // Puts a loaded task into the window at once.
+  void ApplyTask(const LoadedTask& task);
+
+  // Shows a refused character's message at the given field.
+  void RefuseCharacter(QWidget* field, const QString& character);
+  const QString& LastRefusal() const { return lastRefusal_; }
+
+  // ---- RunHost
+  const RuleSource& Rules() override;
+  std::string& WorkString() override { return work_; }
+  void WorkStringChanged() override;
+  void RepaintRow(int row) override;
+  void MakeCurrentRow(int row) override;
+  void ClearProtocol() override;
+  void AddStep(int row, const Substitution& s, std::string_view workBefore) override;
+  void StartTimer(int intervalMs) override;
+  void Sleep(int ms) override;
+  void ProcessMessages(bool mayDefer) override;
+  void ShowInfo(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  void ControlsChanged(const RunControls& controls) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* object, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateMenus();
+  void FormCreate();
+  void UpdateLastColumnWidth();
+  // Shows what a run at full speed left for the next pass: the work string,
+  // the current row and the rows to repaint.
+  void FlushRunView();
+  // After a run or step command returns: show its state, then close when a
+  // close was asked for during the run.
+  void AfterRunCommand();
+  void SetWorkEditText(const std::string& text);
+  bool DeferViewChanges() const;
+
+  Dialogs& dialogs_;
+  RunController runner_;
+  TaskDocument document_;
+  ProtocolLog protocol_;
+  QPixmap arrow_, grayArrow_;
+
+  std::string work_;               // the work string (CP1251)
+  bool workShown_ = true;          // WorkEdit shows work_
+  bool settingWorkText_ = false;   // WorkEdit is being written by the program
+  int pendingCurrentRow_ = -1;     // a current-row change left for the next pass
+  std::set<int> pendingRepaints_;  // rows to repaint at the next pass
+  int passDepth_ = 0;              // inside a pass of event processing
+  QElapsedTimer sincePass_;
+  long long eventPasses_ = 0;
+  bool closePending_ = false;
+  bool framed_ = false;
+  QString lastRefusal_;
+};
+
+}  // namespace divere

@@ -1,0 +1,63 @@
+#pragma once
+// A scripted Dialogs for tests: records every box and dialog it was asked for
+// and answers from queues set up by the test. With an empty queue a box
+// answers with its default button and a file dialog is cancelled.
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/dialogs.h"
+
+namespace divere {
+
+class FakeDialogs : public Dialogs {
+ public:
+  struct Message {
+    MessageKind Kind;
+    std::string Text;
+    MessageButtons Buttons;
+    DialogButton Default;
+  };
+
+  using Dialogs::MessageBox;
+  DialogButton MessageBox(MessageKind kind, const std::string& text, MessageButtons buttons,
+                          DialogButton defaultButton) override {
+    Messages.push_back({kind, text, buttons, defaultButton});
+    if (OnMessage) OnMessage(Messages.back());
+    if (Answers.empty()) return defaultButton;
+    const DialogButton answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+
+  std::optional<std::filesystem::path> OpenFile(const FileDialogRequest& request) override {
+    OpenRequests.push_back(request);
+    return Take(OpenAnswers);
+  }
+  std::optional<std::filesystem::path> SaveFile(const FileDialogRequest& request) override {
+    SaveRequests.push_back(request);
+    return Take(SaveAnswers);
+  }
+
+  // What was asked.
+  std::vector<Message> Messages;
+  std::vector<FileDialogRequest> OpenRequests;
+  std::vector<FileDialogRequest> SaveRequests;
+  // What to answer, in order.
+  std::deque<DialogButton> Answers;
+  std::deque<std::optional<std::filesystem::path>> OpenAnswers;
+  std::deque<std::optional<std::filesystem::path>> SaveAnswers;
+  // Runs while a box is "shown", as the real box's event loop would run.
+  std::function<void(const Message&)> OnMessage;
+
+ private:
+  static std::optional<std::filesystem::path> Take(std::deque<std::optional<std::filesystem::path>>& q) {
+    if (q.empty()) return std::nullopt;
+    auto answer = q.front();
+    q.pop_front();
+    return answer;
+  }
+};
+
+}  // namespace divere

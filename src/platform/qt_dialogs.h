@@ -1,0 +1,49 @@
+#pragma once
+// The dialogs service on Qt: Russian captions and button texts, boxes centred
+// on their window, Qt's own file dialogs.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "platform/dialogs.h"
+
+class QCoreApplication;
+
+namespace divere {
+
+class QtDialogs : public Dialogs {
+ public:
+  // Boxes are centred on `owner`; without one, on the active window.
+  explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
+  using Dialogs::MessageBox;
+  DialogButton MessageBox(MessageKind kind, const std::string& text, MessageButtons buttons,
+                          DialogButton defaultButton) override;
+  std::optional<std::filesystem::path> OpenFile(const FileDialogRequest& request) override;
+  std::optional<std::filesystem::path> SaveFile(const FileDialogRequest& request) override;
+
+ private:
+  QWidget* Owner() const;
+  std::optional<std::filesystem::path> RunFileDialog(const FileDialogRequest& request, bool save);
+
+  QPointer<QWidget> owner_;
+};
+
+// The caption of a box of the kind: "Информация", "Предупреждение", "Ошибка", "Подтверждение".
+QString MessageCaption(MessageKind kind);
+
+// "Name|*.ext|Name|*.*" as Qt's name filters: "Name (*.ext)", "Name (*.*)".
+QStringList QtNameFilters(const std::string& filter);
+
+// Loads Qt's own Russian translation (qtbase_ru.qm from Qt's translations
+// folder) into the application, for the texts of the standard dialogs.
+// Returns false when the file is not there.
+bool InstallQtRussianTranslation(QCoreApplication& app);
+
+// Native path <-> QString.
+QString PathToQString(const std::filesystem::path& path);
+std::filesystem::path QStringToPath(const QString& path);
+
+}  // namespace divere
