@@ -1,0 +1,225 @@
+// Painting of the text view: frame, margin, gutter, scroll bars, the text rows
+// run by run in their styles, and the caret.
+
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "platform/qt_text.h"
+#include "textview/model/zq_errors.h"
+#include "textview/zq_custom_memo.h"
+
+namespace divere {
+
+namespace {
+
+QColor ToQColor(TRgb c) { return QColor(c.R, c.G, c.B); }
+
+// Control characters have no glyph of their own; each still fills one cell.
+QString DisplayText(std::string_view run) {
+  QString s = ToQString(run);
+  for (QChar& ch : s)
+    if (ch.unicode() < 32) ch = QLatin1Char(' ');
+  return s;
+}
+
+}  // namespace
+
+// --- Gutter ---
+
+TzqGutter::TzqGutter(TzqCustomMemo* memo) : Memo(memo) {}
+
+void TzqGutter::SetGeometry(int index, int value) {
+  switch (index) {
+    case 0: Left = value; break;
+    case 1: Top = value; break;
+    case 2: Width = value; break;
+    case 3: Height = value; break;
+    default: break;
+  }
+}
+
+void TzqGutter::Invalidate() { Memo->InvalidateRect(GetRect()); }
+
+void TzqGutter::Paint(QPainter& p) {
+  const int L = Left, T = Top, W = Width, H = Height;
+  ZqLine(p, L + W - 1, T, L + W - 1, T + H, QColor(128, 128, 128));
+  ZqLine(p, L + W - 2, T, L + W - 2, T + H, QColor(255, 255, 255));
+  ZqFillRect(p, ZqRect{L, T, L + W - 2, T + H}, Color);
+  if (!Memo->OnGutterDraw) return;
+  int y = T;
+  int i = Memo->TopLine;
+  // Every row needs a measured font; without one there is nothing to draw into.
+  if (Memo->CharHeight <= 0) return;
+  while (y < T + H) {
+    Memo->OnGutterDraw(Memo, p, i, ZqRect{L, y, L + W - 2, y + Memo->CharHeight});
+    y += Memo->CharHeight;
+    ++i;
+    if (i >= Memo->Lines.Count()) break;
+  }
+}
+
+// --- The view ---
+
+void TzqCustomMemo::paintEvent(QPaintEvent* e) {
+  pendingDirty_ = QRegion();
+  QPainter p(this);
+  painting_ = true;
+  try {
+    Paint(p, e->rect());
+  } catch (const EzqError& err) {
+    // A bad style index in an attribute string ends this paint.
+    qWarning("TzqCustomMemo: %s", err.what());
+  }
+  painting_ = false;
+}
+
+void TzqCustomMemo::Paint(QPainter& p, const QRect& clip) {
+  if (Lines.UpdateCount > 0) return;
+  if (CharHeight == 0) MeasureFont();
+  const ZqRect tr = TextRect();
+
+  DrawFrame(p, ZqRect{0, 0, width(), height()}, kFrameSunken);
+  for (int i = 1; i <= LeftMargin; ++i)
+    ZqLine(p, tr.Left - i, tr.Top, tr.Left - i, tr.Bottom + 1, QColor(255, 255, 255));
+  if (gutterWidth_ > 1) {
+    Gutter.Height = tr.Height();
+    Gutter.Paint(p);
+  }
+
+  UpdateScrollBars();
+  if (HasVertBar()) VertScrollBar.Paint(p);
+  if (HasHorzBar()) HorzScrollBar.Paint(p);
+  if (scrollBars_ == ssBoth) {
+    ZqFillRect(p,
+               ZqRect{VertScrollBar.Left, HorzScrollBar.Top + 1, VertScrollBar.Left + VertScrollBar.Width,
+                      HorzScrollBar.Top + HorzScrollBar.Height},
+               QColor(192, 192, 192));
+  }
+
+  QRect c = clip.intersected(tr.ToQRect());
+  if (c.isEmpty()) return;
+  p.save();
+  p.setClipRect(c, Qt::IntersectClip);
+  ZqRect cr = ZqRect::FromQRect(c);
+  int first = PointToPos(cr.Left, cr.Top).Line;
+  int last = PointToPos(cr.Left, cr.Bottom).Line;
+
+  RefreshLineAttrs();
+  try {
+    for (int l = first; l <= last; ++l) PaintLine(p, l);
+  } catch (...) {
+    p.restore();
+    throw;
+  }
+  if (CaretShown) {
+    caretRect_ = CaretRect();
+    p.setCompositionMode(QPainter::CompositionMode_Difference);
+    ZqFillRect(p, caretRect_, QColor(255, 255, 255));
+  }
+  p.restore();
+}
+
+void TzqCustomMemo::RefreshLineAttrs() {
+  if (!OnGetLineAttrs) return;
+  std::string s;  // one buffer for the whole walk: a handler sees the previous result
+  Lines.RefreshStaleLines([&](int i) {
+    OnGetLineAttrs(this, i, s);
+    SetLineAttrs(i, s);
+    Lines.SetAttrsValid(i, true);
+  });
+}
+
+const QFont& TzqCustomMemo::StyleFont(TFontStyles style) {
+  auto& slot = styleFonts_[style & 15];
+  if (!slot) {
+    QFont f = font_;
+    f.setBold(style & fsBold);
+    f.setItalic(style & fsItalic);
+    f.setUnderline(style & fsUnderline);
+    f.setStrikeOut(style & fsStrikeOut);
+    // Every glyph advances by exactly one cell, whatever the font's own
+    // (possibly fractional) advance is.
+    qreal advance = QFontMetricsF(f).horizontalAdvance(QLatin1Char('W'));
+    f.setLetterSpacing(QFont::AbsoluteSpacing, CharWidth - advance);
+    slot = f;
+  }
+  return *slot;
+}
+
+void TzqCustomMemo::PaintLine(QPainter& p, int line) {
+  const ZqRect tr = TextRect();
+  const int top = tr.Top + (line - TopLine) * CharHeight;
+  const ZqRect row{tr.Left, top, tr.Right, top + CharHeight};
+  const QColor bk = ToQColor(Styles.BkColor(0));
+  if (line >= Lines.Count()) {
+    ZqFillRect(p, row, bk);
+    return;
+  }
+  std::string_view text = Lines.Get(line);
+  // Without a handler every character is drawn in style 0.
+  std::string_view attrs = OnGetLineAttrs ? Lines.LineAttrs(line) : std::string_view();
+
+  // The visible part of the line, cut into the parts before, inside and
+  // after the selection.
+  int x1 = SelStartX, y1 = SelStartY, x2 = SelEndX, y2 = SelEndY;
+  OrderPositions(x1, y1, x2, y2);
+  const int len = static_cast<int>(text.size());
+  int s = 0, e = 0;
+  if (line == y1) {
+    s = x1 - LeftCol;
+    e = len - LeftCol;
+  } else if (y1 < line && line < y2) {
+    s = 0;
+    e = len - LeftCol;
+  }
+  if (line == y2) e = x2 - LeftCol;
+  if (e < s) std::swap(s, e);
+  std::string_view visible = LeftCol < len ? text.substr(LeftCol) : std::string_view();
+  const int vlen = static_cast<int>(visible.size());
+  s = std::clamp(s, 0, vlen);
+  e = std::clamp(e, s, vlen);
+
+  int x = tr.Left;
+  int pos = LeftCol + 1;
+  PaintRuns(p, visible.substr(0, s), pos, attrs, false, x, top);
+  pos += s;
+  PaintRuns(p, visible.substr(s, e - s), pos, attrs, true, x, top);
+  pos += e - s;
+  PaintRuns(p, visible.substr(e), pos, attrs, false, x, top);
+  if (x < tr.Right) ZqFillRect(p, ZqRect{x, top, tr.Right, top + CharHeight}, bk);
+}
+
+void TzqCustomMemo::PaintRuns(QPainter& p, std::string_view piece, int pos, std::string_view attrs,
+                              bool selected, int& x, int top) {
+  const int right = TextRect().Right;
+  auto attrAt = [&](int pos1) -> int {
+    return pos1 - 1 < static_cast<int>(attrs.size()) ? static_cast<unsigned char>(attrs[pos1 - 1]) : 0;
+  };
+  while (!piece.empty() && x < right) {
+    const int style = attrAt(pos);
+    std::size_t n = 1;
+    while (n < piece.size() && attrAt(pos + static_cast<int>(n)) == style) ++n;
+    std::string_view run = piece.substr(0, n);
+    const TCharStyle& cs = Styles.Items(style);
+    {
+      const int w = CharWidth * static_cast<int>(n);
+      const QColor textColor = selected ? selColor_ : ToQColor(cs.TextColor);
+      const QColor brush = selected ? selBkColor_ : ToQColor(cs.BkColor);
+      ZqRect r{x, top, std::min(x + w, right), top + CharHeight};
+      ZqFillRect(p, r, brush);
+      // Only the characters that reach into the text area are drawn.
+      std::size_t fit = std::min<std::size_t>(n, (right - x + CharWidth - 1) / CharWidth);
+      p.setFont(StyleFont(cs.Style));
+      p.setPen(textColor);
+      p.drawText(QPoint(x, top + fontAscent_), DisplayText(run.substr(0, fit)));
+      x += w;
+    }
+    piece.remove_prefix(n);
+    pos += static_cast<int>(n);
+  }
+}
+
+}  // namespace divere

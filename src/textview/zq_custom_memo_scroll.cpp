@@ -1,0 +1,232 @@
+// The scroll model of the text view: keeping the caret in view, laying out
+// and feeding the internal scroll bars, scrolling by bar, wheel and page, and
+// the mouse and focus events that reach the bars and the caret.
+
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+#include "textview/zq_custom_memo.h"
+
+namespace divere {
+
+void TzqCustomMemo::MakeCaretVisible() {
+  bool changed = false;
+  if (CaretX < LeftCol) {
+    LeftCol = std::max(CaretX - 2, 0);
+    changed = true;
+  }
+  // Holding the caret needs a view at least one cell wide (or high);
+  // otherwise the hold could never be satisfied.
+  if (LastVisibleCol() < CaretX) {
+    if (!HasHorzBar() && scrollMode_ == smStrict) {
+      if (PageCols() > 0) SetCaretX(LastVisibleCol());
+    } else {
+      LeftCol = LeftCol + CaretX - LastVisibleCol() + 2;
+      changed = true;
+    }
+  }
+  if (CaretY < TopLine) {
+    TopLine = std::max(CaretY, 0);
+    changed = true;
+  }
+  if (LastVisibleLine() < CaretY) {
+    if (!HasVertBar() && scrollMode_ == smStrict) {
+      if (PageRows() > 0) SetCaretY(LastVisibleLine());
+    } else {
+      TopLine = TopLine + CaretY - LastVisibleLine();
+      changed = true;
+    }
+  }
+  if (changed) Invalidate();
+}
+
+void TzqCustomMemo::UpdateScrollBars() {
+  using B = TzqIntScrollBar;
+  const ZqRect tr = TextRect();
+  const int count = Lines.Count();
+  if (HasVertBar()) {
+    TzqIntScrollBar& v = VertScrollBar;
+    v.SetParam(B::kParamWidth, 16);
+    v.SetParam(B::kParamHeight, tr.Height() + 1);
+    v.SetParam(B::kParamLeft, tr.Right);
+    v.SetParam(B::kParamTop, tr.Top);
+    const int oldMax = v.Max;
+    const int lastVisible = LastVisibleLine();
+    int max = (count - 1) - (lastVisible - TopLine);
+    int p = TopLine;
+    if (TopLine > 0 && lastVisible > count - 1) {
+      // The view reaches below the last line: pull it up.
+      p = std::max(TopLine - (lastVisible - (count - 1)), 0);
+      max = p;
+    }
+    if (max < 0) max = 0;
+    v.SetParam(B::kParamMax, max);
+    v.SetParam(B::kParamPosition, p);
+    v.SetParam(B::kParamTotal, count);
+    if (max != oldMax) {
+      if (p != TopLine) {
+        ScrollBy(&v, p - TopLine);
+        Gutter.Invalidate();
+      }
+      InvalidateRect(v.BoundsRect());
+    }
+  }
+  if (HasHorzBar()) {
+    TzqIntScrollBar& h = HorzScrollBar;
+    const int m = MaxLineLength();
+    h.SetParam(B::kParamWidth, width() - 4 - (scrollBars_ == ssBoth ? VertScrollBar.Width : 0));
+    h.SetParam(B::kParamHeight, 16);
+    h.SetParam(B::kParamLeft, 2);
+    h.SetParam(B::kParamTop, tr.Bottom);
+    const int oldMax = h.Max;
+    const int lastVisible = LastVisibleCol();
+    const int extra = std::max(lastVisible - m, 2);
+    const int max = std::max(m - (lastVisible - LeftCol) + extra, 0);
+    h.SetParam(B::kParamMax, max);
+    h.SetParam(B::kParamPosition, LeftCol);
+    h.SetParam(B::kParamTotal, m);
+    if (max != oldMax) {
+      if (max == 0) {
+        LeftCol = 0;
+        InvalidateRect(TextRect());
+        Gutter.Invalidate();
+      }
+      InvalidateRect(h.BoundsRect());
+    }
+  }
+}
+
+void TzqCustomMemo::ScrollTextArea(int dx, int dy) {
+  const ZqRect r = TextRect();
+  if (painting_ || !isVisible() || std::abs(dx) >= r.Width() || std::abs(dy) >= r.Height()) {
+    InvalidateRect(r);
+    return;
+  }
+  // Repaints already asked for inside the area move with its pixels.
+  QRegion moved = pendingDirty_.intersected(r.ToQRect()).translated(dx, dy).intersected(r.ToQRect());
+  scroll(dx, dy, r.ToQRect());
+  if (!moved.isEmpty()) {
+    pendingDirty_ += moved;
+    update(moved);
+  }
+}
+
+void TzqCustomMemo::ScrollBy(TzqIntScrollBar* bar, int delta) {
+  if (!bar) return;
+  const bool shown = CaretShown;
+  if (bar->Kind == TzqIntScrollBar::kVertical) {
+    const int old = TopLine;
+    long long top = static_cast<long long>(TopLine) + delta;
+    if (top > bar->Max) top = bar->Max;
+    if (top < 0) top = 0;
+    TopLine = static_cast<int>(top);
+    if (TopLine == old) return;
+    if (shown) UpdateCaret(false);
+    if (CaretY < TopLine) SetCaretY(TopLine);
+    if (LastVisibleLine() < CaretY) SetCaretY(LastVisibleLine());
+    ScrollTextArea(0, (old - TopLine) * CharHeight);
+    InvalidateRect(bar->BoundsRect());
+    Gutter.Invalidate();
+  } else if (bar->Kind == TzqIntScrollBar::kHorizontal) {
+    const int old = LeftCol;
+    long long left = static_cast<long long>(LeftCol) + delta;
+    if (left > bar->Max) left = bar->Max;
+    if (left < 0) left = 0;
+    LeftCol = static_cast<int>(left);
+    if (LeftCol == old) return;
+    if (shown) UpdateCaret(false);
+    if (CaretX < LeftCol) SetCaretX(LeftCol);
+    if (LastVisibleCol() < CaretX) SetCaretX(LastVisibleCol());
+    ScrollTextArea((old - LeftCol) * CharWidth, 0);
+    InvalidateRect(bar->BoundsRect());
+  } else {
+    return;
+  }
+  if (shown) UpdateCaret(true);
+}
+
+void TzqCustomMemo::ScrollPage(TzqIntScrollBar* bar, int pages) {
+  if (!bar) return;
+  if (bar->Kind == TzqIntScrollBar::kVertical)
+    ScrollBy(bar, pages * PageRows());
+  else if (bar->Kind == TzqIntScrollBar::kHorizontal)
+    ScrollBy(bar, pages * PageCols());
+}
+
+void TzqCustomMemo::UpdateLayout() {
+  UpdateScrollBars();
+  Gutter.Height = TextRect().Height();
+  MakeCaretVisible();
+  Invalidate();
+}
+
+// --- Events ---
+
+void TzqCustomMemo::resizeEvent(QResizeEvent*) {
+  try {
+    UpdateLayout();
+  } catch (...) {
+    // A failure while resizing leaves the layout for the next paint.
+  }
+}
+
+void TzqCustomMemo::focusInEvent(QFocusEvent*) {
+  if (CharHeight == 0) MeasureFont();
+  UpdateCaret(true);
+}
+
+void TzqCustomMemo::focusOutEvent(QFocusEvent*) { UpdateCaret(false); }
+
+void TzqCustomMemo::mousePressEvent(QMouseEvent* e) {
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  if (SkipMouseDown) {
+    SkipMouseDown = false;
+    return;
+  }
+  if (e->button() != Qt::LeftButton) return;
+  const int x = e->position().toPoint().x(), y = e->position().toPoint().y();
+  // A bar that is not shown takes no event.
+  if (HasVertBar() && VertScrollBar.MouseDown(e->button(), e->modifiers(), x, y)) return;
+  if (HasHorzBar() && HorzScrollBar.MouseDown(e->button(), e->modifiers(), x, y)) return;
+}
+
+void TzqCustomMemo::mouseMoveEvent(QMouseEvent* e) {
+  const int x = e->position().toPoint().x(), y = e->position().toPoint().y();
+  const ZqRect tr = TextRect();
+  const bool inText = tr.Left <= x && x <= tr.Right && tr.Top <= y && y <= tr.Bottom;
+  setCursor(inText ? Qt::IBeamCursor : Qt::ArrowCursor);
+  if (HasVertBar() && VertScrollBar.MouseMove(e->modifiers(), x, y)) return;
+  if (HasHorzBar() && HorzScrollBar.MouseMove(e->modifiers(), x, y)) return;
+}
+
+void TzqCustomMemo::mouseReleaseEvent(QMouseEvent* e) {
+  const int x = e->position().toPoint().x(), y = e->position().toPoint().y();
+  if (HasVertBar() && VertScrollBar.MouseUp(e->button(), e->modifiers(), x, y)) return;
+  if (HasHorzBar() && HorzScrollBar.MouseUp(e->button(), e->modifiers(), x, y)) return;
+  if (e->button() == Qt::LeftButton) UpdateCaret(true);
+  Dragging = false;
+  LastClick = QPoint(x, y);
+}
+
+void TzqCustomMemo::wheelEvent(QWheelEvent* e) {
+  // Positive rotation (away from the user) scrolls towards the start.
+  int delta = WheelDelta + e->angleDelta().y();
+  const int lines = WheelScrollLines();
+  while (std::abs(delta) >= 120) {
+    if (delta < 0) {
+      ScrollBy(&VertScrollBar, lines);
+      delta += 120;
+    } else {
+      ScrollBy(&VertScrollBar, -lines);
+      delta -= 120;
+    }
+  }
+  WheelDelta = static_cast<std::int16_t>(delta);
+  e->accept();
+}
+
+}  // namespace divere
