@@ -1,0 +1,65 @@
+#include "qt_env.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace divere {
+
+namespace {
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "main_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) app_ = new QApplication(argc, argv);
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+}  // namespace
+
+void MainFormTest::SetUp() {
+  form = std::make_unique<TMainForm>(dialogs);
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QApplication::processEvents();
+}
+
+void MainFormTest::TearDown() {
+  form.reset();
+  QApplication::processEvents();
+}
+
+QImage MainFormTest::Render() { return form->grab().toImage(); }
+
+QColor MainFormTest::CellPixel(const QImage& grid, int col, int row, int dx, int dy) {
+  const QRect r = form->ProgrGrid->CellRect(col, row);
+  return grid.pixelColor(r.left() + dx, r.top() + dy);
+}
+
+void MainFormTest::SetCell(int col, int row, const std::string& text) {
+  form->ProgrGrid->Model().SetCell(col, row, text);
+}
+
+void MainFormTest::Type(QWidget* w, const QString& text) {
+  for (const uint ch : text.toUcs4()) {
+    const QString s = QString::fromUcs4(reinterpret_cast<const char32_t*>(&ch), 1);
+    const int key = ch < 128 ? QChar(ch).toUpper().unicode() : 0;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, s);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, s);
+    QApplication::sendEvent(w, &release);
+  }
+}
+
+void MainFormTest::Focus(QWidget* w) {
+  w->setFocus();
+  QApplication::processEvents();
+}
+
+}  // namespace divere

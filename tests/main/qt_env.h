@@ -1,0 +1,40 @@
+#pragma once
+// The application object and a shown main window for the window tests.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+
+#include <QTimer>
+
+#include "main/cp1251_input.h"
+#include "main/main_form.h"
+#include "main/program_grid.h"
+#include "platform/fake_dialogs.h"
+
+namespace divere {
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Renders the whole window.
+  QImage Render();
+  // The colour of a pixel of the table's cell (col, row) at (dx, dy) from its top left.
+  QColor CellPixel(const QImage& grid, int col, int row, int dx, int dy);
+  // Sets a cell as if typed, without the editor.
+  void SetCell(int col, int row, const std::string& text);
+  // Types text of any characters into a widget, one key event per character.
+  static void Type(QWidget* w, const QString& text);
+  // Puts the keyboard focus on a widget.
+  void Focus(QWidget* w);
+
+  FakeDialogs dialogs;
+  std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace divere
