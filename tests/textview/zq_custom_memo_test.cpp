@@ -563,6 +563,16 @@ TEST_F(MemoTest, DeletingALineAboveTheCaretKeepsItsLinesBlanks) {
   EXPECT_EQ(m->Lines.Text(), "a\r\nb  c\r\ntarget\r\n");
 }
 
+TEST_F(MemoTest, UndoingTheRemovalOfTheLastLinePutsItBackLast) {
+  m->SetLines({"a", "b", "c"});
+  m->Lines.Delete(2);
+  EXPECT_EQ(m->Lines.Text(), "a\r\nb\r\n");
+  m->Undo();
+  EXPECT_EQ(m->Lines.Text(), "a\r\nb\r\nc\r\n");
+  m->Redo();
+  EXPECT_EQ(m->Lines.Text(), "a\r\nb\r\n");
+}
+
 TEST_F(MemoTest, AssigningNoLinesKeepsOneEmptyLine) {
   m->SetLines({"a", "b", "c"});
   m->SetCaretY(2);

@@ -99,9 +99,13 @@ void TzqMemoStrings::RawInsert(int index, std::string_view s) {
     throw;
   }
   CountLength(rec.len, +1);
-  // The new line has no properties, so its attributes are stale.
+  // The lines below move down with their state; the new line has no
+  // properties, so its attributes are stale.
   if (staleFrom_ != kNone && index < staleFrom_) ++staleFrom_;
-  firstStale_ = std::min(firstStale_, index);
+  if (firstStale_ != kNone && firstStale_ >= index) ++firstStale_;
+  if (lastStale_ >= index) ++lastStale_;
+  if (walkEnd_ >= index) ++walkEnd_;
+  if (index < staleFrom_) NoteStale(index);
 }
 
 void TzqMemoStrings::RemoveLine(int index) {
@@ -111,6 +115,12 @@ void TzqMemoStrings::RemoveLine(int index) {
   lines_.erase(lines_.begin() + index);
   if (staleFrom_ != kNone && index < staleFrom_) --staleFrom_;
   if (firstStale_ != kNone && index < firstStale_) --firstStale_;
+  if (lastStale_ >= index) --lastStale_;
+  if (walkEnd_ >= index) --walkEnd_;
+  if (firstStale_ > lastStale_) {
+    firstStale_ = kNone;
+    lastStale_ = -1;
+  }
 }
 
 void TzqMemoStrings::RemoveAll() {
@@ -118,6 +128,7 @@ void TzqMemoStrings::RemoveAll() {
   lines_.clear();
   lengthCounts_.clear();
   firstStale_ = kNone;
+  lastStale_ = -1;
   staleFrom_ = kNone;
 }
 
@@ -301,55 +312,86 @@ void TzqMemoStrings::SetAttrsValid(int index, bool value) {
   SetValid(index, value);
 }
 
-// Keeps firstStale_ and staleFrom_ true. Outside a walk, no stale line lies
-// below firstStale_; during a walk, the same holds for the lines up to the
-// walk's cursor (the walk itself reaches the lines after it).
+// Stale lines are tracked without touching every line. Every line from
+// staleFrom_ on is stale. A line below it whose own flag says stale lies in
+// [firstStale_, lastStale_]; during a refresh walk that holds for the lines up
+// to the walk's cursor, while lines marked further down extend walkEnd_, the
+// end of the stretch that the walk itself still visits.
+void TzqMemoStrings::NoteStale(int index) {
+  if (walkCursor_ >= 0 && index > walkCursor_) {
+    walkEnd_ = std::max(walkEnd_, index);
+    return;
+  }
+  firstStale_ = std::min(firstStale_, index);
+  lastStale_ = std::max(lastStale_, index);
+}
+
 void TzqMemoStrings::SetValid(int index, bool value) {
   LineRec& rec = lines_[index];
   if (!value) {
     rec.flags &= static_cast<std::uint8_t>(~kAttrsValid);
-    if (walkCursor_ < 0 || index <= walkCursor_) firstStale_ = std::min(firstStale_, index);
+    if (index < staleFrom_) NoteStale(index);
     return;
   }
   if (index >= staleFrom_) {
-    // Lines between the range's start and this one stay stale one by one.
-    for (int i = staleFrom_; i < index; ++i)
-      lines_[i].flags &= static_cast<std::uint8_t>(~kAttrsValid);
+    // The stale range now starts after this line; the lines between its old
+    // start and this one stay stale one by one.
+    for (int i = staleFrom_; i < index; ++i) lines_[i].flags &= static_cast<std::uint8_t>(~kAttrsValid);
+    if (staleFrom_ < index) {
+      NoteStale(staleFrom_);
+      NoteStale(index - 1);
+    }
     staleFrom_ = index + 1 < Count() ? index + 1 : kNone;
   }
   rec.flags |= kAttrsValid;
-  if (index == firstStale_) firstStale_ = (walkCursor_ >= 0 && index >= walkCursor_) ? kNone : index + 1;
+  if (walkCursor_ >= 0 && index > walkCursor_) return;
+  if (index == firstStale_) ++firstStale_;
+  if (index == lastStale_) --lastStale_;
+  if (firstStale_ > lastStale_) {
+    firstStale_ = kNone;
+    lastStale_ = -1;
+  }
 }
 
 void TzqMemoStrings::MarkStaleFrom(int first) {
   if (first < 0) first = 0;
   if (first >= Count()) return;
   staleFrom_ = std::min(staleFrom_, first);
-  if (walkCursor_ < 0 || first <= walkCursor_) firstStale_ = std::min(firstStale_, first);
 }
 
+int TzqMemoStrings::FirstStaleLine() const { return std::min(firstStale_, staleFrom_); }
+
 void TzqMemoStrings::RefreshStaleLines(const std::function<void(int)>& refresh) {
-  int start = firstStale_;
-  if (start >= Count()) {
-    firstStale_ = kNone;
-    return;
-  }
+  const int start = FirstStaleLine();
+  if (start >= Count()) return;
+  walkEnd_ = lastStale_;
   firstStale_ = kNone;
+  lastStale_ = -1;
   int i = start;
   try {
-    for (; i < Count(); ++i) {
+    for (;;) {
+      // Nothing is stale between the marked stretch and the stale range.
+      if (i > walkEnd_ && i < staleFrom_) i = staleFrom_;
+      if (i >= Count()) break;
       walkCursor_ = i;
       if (!IsValid(i)) {
         refresh(i);
-        if (!IsValid(i)) firstStale_ = std::min(firstStale_, i);
+        if (!IsValid(i) && i < staleFrom_) NoteStale(i);
       }
+      ++i;
     }
   } catch (...) {
     walkCursor_ = -1;
-    firstStale_ = std::min(firstStale_, i);
+    // The lines the walk did not reach keep their stale marks.
+    if (i <= walkEnd_) {
+      NoteStale(i);
+      NoteStale(walkEnd_);
+    }
+    walkEnd_ = -1;
     throw;
   }
   walkCursor_ = -1;
+  walkEnd_ = -1;
 }
 
 std::string_view TzqMemoStrings::LineAttrs(int index) const {

@@ -10,8 +10,8 @@
 // Lines are kept compactly: one record of 32 bytes per line and one heap block
 // holding the line's characters followed by its attribute string. The store
 // keeps a count of lines per length (so MaxLineLength needs no scan) and the
-// first line whose attributes may be stale (so a refresh starts there instead
-// of walking every line).
+// stretch of lines whose attributes may be stale (so a refresh visits those
+// instead of walking every line).
 
 #include <climits>
 #include <cstdint>
@@ -92,7 +92,9 @@ class TzqMemoStrings {
   int RawAdd(std::string_view s);
   void RawInsert(int index, std::string_view s);
 
-  // Objects[]: the user's object of a line (checked).
+  // Objects[]: the user's object of a line (checked). The store owns the
+  // object of a line: it is freed when the line is removed or the store is
+  // destroyed. An object that PutObject replaces goes back to the caller.
   TObject* GetObject(int index) const;
   void PutObject(int index, TObject* obj);
 
@@ -125,7 +127,7 @@ class TzqMemoStrings {
   // further down is reached by the same walk.
   void RefreshStaleLines(const std::function<void(int)>& refresh);
   // The lowest index that may hold a stale line (Count() or more: none).
-  int FirstStaleLine() const { return firstStale_; }
+  int FirstStaleLine() const;
 
  private:
   static constexpr int kNone = INT_MAX;
@@ -151,13 +153,17 @@ class TzqMemoStrings {
   void RemoveAll();
   bool IsValid(int index) const;
   void SetValid(int index, bool value);
+  void NoteStale(int index);
 
   std::deque<LineRec> lines_;
   std::map<std::uint32_t, std::uint32_t> lengthCounts_;
   int updateNesting_ = 0;
-  int firstStale_ = kNone;  // no stale line below this index (see RefreshStaleLines)
+  // Where stale attributes may be (see SetValid in the source).
+  int firstStale_ = kNone;
+  int lastStale_ = -1;
   int staleFrom_ = kNone;   // every line from this index on is stale
   int walkCursor_ = -1;     // the line the refresh walk stands on; -1 outside a walk
+  int walkEnd_ = -1;
 };
 
 }  // namespace divere

@@ -74,6 +74,19 @@ void TDeleteCharUndo::Redo() {
 
 void TDeleteLineUndo::Undo() {
   int x = Memo->GetCaretX();
+  const TzqMemoStrings& lines = Memo->GetLines();
+  if (LineIndex >= lines.Count()) {
+    // The removed line was the last one: it goes back after the line that
+    // is last now, not in front of it.
+    int y = Memo->GetCaretY();
+    Memo->SetCaretY(lines.Count() - 1);
+    Memo->SetCaretX(static_cast<int>(lines.Get(lines.Count() - 1).size()));
+    Memo->ResetSelection();
+    Memo->InsertText("\r\n" + Text);
+    Memo->SetCaretY(y);
+    Memo->SetCaretX(x);
+    return;
+  }
   Memo->SetCaretX(0);
   Memo->ResetSelection();
   Memo->InsertText(Text + "\r\n");

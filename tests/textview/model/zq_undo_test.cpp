@@ -96,16 +96,18 @@ TEST(UndoListTest, BlockRecordsReplayBothWays) {
   EXPECT_EQ(m.Text(), "oA|Bree");
 }
 
-TEST(UndoListTest, DeletedLineComesBack) {
-  FakeMemo m;
-  m.Lines.Assign(std::vector<std::string>{"a", "b", "c"});
-  m.Y = 1;
-  m.DeleteLine(-1, -1, -1, -1, -1, true);
-  EXPECT_EQ(m.Text(), "a|c");
-  m.Undo();
-  EXPECT_EQ(m.Text(), "a|b|c");
-  m.Redo();
-  EXPECT_EQ(m.Text(), "a|c");
+TEST(UndoListTest, DeletedLineComesBackInItsPlace) {
+  for (int line : {0, 1, 2}) {
+    FakeMemo m;
+    m.Lines.Assign(std::vector<std::string>{"a", "b", "c"});
+    m.Y = line;
+    m.DeleteLine(-1, -1, -1, -1, -1, true);
+    m.Undo();
+    EXPECT_EQ(m.Text(), "a|b|c") << line;
+    m.Redo();
+    EXPECT_EQ(m.Lines.Count(), 2) << line;
+    EXPECT_EQ(m.Text().find("abc"[line]), std::string::npos) << line;
+  }
 }
 
 TEST(UndoListTest, NewRecordDropsTheRedoableOnes) {
