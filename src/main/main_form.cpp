@@ -695,11 +695,15 @@ bool TMainForm::OpenTaskFile(const std::filesystem::path& path) {
 // ---------------------------------------------------------------- run control
 
 void TMainForm::RunBtnClick() {
+  // A cell still being edited is closed first: its closing report counts as
+  // an edit, which would otherwise stop the new run at its first highlight.
+  if (!runner_.LoopActive()) ProgrGrid->HideEditor();
   runner_.RunBtnClick();
   AfterRunCommand();
 }
 
 void TMainForm::StepBtnClick() {
+  if (!runner_.LoopActive()) ProgrGrid->HideEditor();
   runner_.StepBtnClick();
   AfterRunCommand();
 }
