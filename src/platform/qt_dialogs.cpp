@@ -33,7 +33,13 @@ QStringList QtNameFilters(const std::string& filter) {
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
-    result << QStringLiteral("%1 (%2)").arg(parts[i], patterns.simplified());
+    patterns = patterns.simplified();
+    // A caption that already shows its patterns, "Задачи (*.nma)", stays as it is.
+    const QString shown = QStringLiteral("(%1)").arg(patterns);
+    if (parts[i].endsWith(shown))
+      result << parts[i];
+    else
+      result << QStringLiteral("%1 %2").arg(parts[i], shown);
   }
   return result;
 }
