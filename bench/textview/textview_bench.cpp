@@ -161,6 +161,22 @@ void BM_Paint(benchmark::State& state) {
   state.counters["rows"] = v.memo->PageRows();
 }
 
+// Lines.Clear of a bound store removes line after line through the view, as
+// the protocol window does when a run starts: linear in the text, not worse.
+void BM_ClearText(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto v = std::make_unique<View>(state.range(0));
+    state.ResumeTiming();
+    v->memo->Lines.Clear();
+    benchmark::DoNotOptimize(v->memo->Lines.Count());
+    state.PauseTiming();
+    v.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 long ResidentBytes() {
   long pages = 0, resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -194,6 +210,7 @@ BENCHMARK(BM_ChangeLine)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_ChangeLineAndPaint)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_MoveCaret)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_Paint)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_ClearText)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -171,6 +171,19 @@ TEST_F(MemoTest, FrameMarginAndBackground) {
   EXPECT_TRUE(text.count(bk));
 }
 
+TEST_F(MemoTest, WritingAColourItAlreadyHasRepaintsNothing) {
+  ShowAndSettle();
+  m->SetBkColor(QColor(255, 255, 255));
+  m->SetSelColor(QColor(255, 255, 255));
+  m->SetSelBkColor(QColor(0, 0, 128));
+  QApplication::processEvents();
+  EXPECT_TRUE(m->painted.empty());
+  m->SetSelBkColor(QColor(0, 0, 127));
+  QApplication::processEvents();
+  ASSERT_EQ(m->painted.size(), 1u);
+  EXPECT_EQ(m->painted[0].boundingRect(), m->TextRect().ToQRect());
+}
+
 TEST_F(MemoTest, SelectionColoursTakePrecedence) {
   m->SetSelColor(QColor(255, 255, 0));
   m->SetSelBkColor(QColor(0, 128, 0));
