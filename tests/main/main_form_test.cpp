@@ -362,8 +362,13 @@ TEST_F(TaskFileTest, TheExampleOfTheLaunchCommandLoads) {
   EXPECT_TRUE(dialogs.Messages.empty());
 }
 
+// Leaves a picture of the window with a task and its next row for a look.
 TEST_F(MainFormTest, RenderToPng) {
-  form->grab().save(QDir::temp().filePath("divere_main.png"));
+  ASSERT_TRUE(form->OpenTaskFile(DIVERE_EXAMPLES "/binary-increment.nma"));
+  form->ProgrGrid->setFocus();
+  QTest::keyClick(form->ProgrGrid, Qt::Key_F8);
+  EXPECT_GE(form->Runner().State().HighlightedRow, 1);
+  EXPECT_TRUE(form->grab().save(QDir::temp().filePath("divere_main.png")));
 }
 
 }  // namespace divere
