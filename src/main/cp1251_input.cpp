@@ -31,7 +31,7 @@ bool Cp1251PlainTextEdit::Refuse(const QString& text) {
 }
 
 void Cp1251PlainTextEdit::keyPressEvent(QKeyEvent* event) {
-  if (!event->text().isEmpty() && event->text().at(0).isPrint() && Refuse(event->text())) {
+  if (!event->text().isEmpty() && Refuse(event->text())) {
     event->accept();
     return;
   }

@@ -800,7 +800,11 @@ void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBef
   protocol_.AddStep(row, s, workBefore);
 }
 
-void TMainForm::StartTimer(int intervalMs) { RunTimer->start(intervalMs); }
+void TMainForm::StartTimer(int intervalMs) {
+  // A paced run shows the row about to fire now, not after the first poll.
+  FlushRunView();
+  RunTimer->start(intervalMs);
+}
 
 void TMainForm::Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

@@ -297,7 +297,7 @@ TEST_F(MainFormTest, RefusesCharactersOutsideCp1251) {
   EXPECT_TRUE(form->LastRefusal().contains(QStringLiteral("✓")));
 
   form->Memo->setFocus();
-  Type(form->Memo, QStringLiteral("Ж中"));
+  Type(form->Memo, QStringLiteral("Ж中😀"));
   EXPECT_EQ(form->Memo->toPlainText(), QStringLiteral("Ж"));
   form->Memo->paste();
   EXPECT_EQ(form->Memo->toPlainText(), QStringLiteral("Ж"));
