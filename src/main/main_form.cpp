@@ -127,7 +127,20 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
   sincePass_.start();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  // The child widgets outlive this part of the window: an editor still open
+  // in the table reports its closing while it is destroyed, and nothing of
+  // the window may be called by then.
+  ProgrGrid->OnDrawCell = nullptr;
+  ProgrGrid->OnSelectCell = nullptr;
+  ProgrGrid->OnSetEditText = nullptr;
+  ProgrGrid->OnKeyDown = nullptr;
+  ProgrGrid->OnRefusedCharacter = nullptr;
+  ProgrGrid->EscapeIsShortcut = nullptr;
+  ProgrGrid->OnResize = nullptr;
+  Memo->OnRefusedCharacter = nullptr;
+  RunTimer->stop();
+}
 
 void TMainForm::CreateControls() {
   auto* central = new QWidget(this);

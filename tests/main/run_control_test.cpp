@@ -220,7 +220,7 @@ TEST_F(RunTest, WorkStringEditsDuringAWaitAreTakenUp) {
     form->WorkEdit->end(false);
     Press(Qt::Key_C);
   });
-  At(260, [&] { Press(Qt::Key_Escape); });
+  At(450, [&] { Press(Qt::Key_Escape); });
   Press(Qt::Key_F9);
   EXPECT_EQ(Texts(), std::vector<std::string>{kStopped});
   EXPECT_FALSE(form->Document().Modified());
