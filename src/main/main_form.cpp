@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "engine/substitution.h"
@@ -236,6 +237,8 @@ void TMainForm::CreateControls() {
     pal.setColor(QPalette::Base, QColor(254, 254, 226));
     WorkEdit->setPalette(pal);
   }
+  // The work string has no length limit of the field's own (a run may make it long).
+  WorkEdit->setMaxLength(std::numeric_limits<int>::max());
   WorkEdit->setValidator(new Cp1251Validator(WorkEdit, [this](const QString& ch) { RefuseCharacter(WorkEdit, ch); }));
   connect(WorkEdit, &QLineEdit::textChanged, this, [this] { WorkEditChange(); });
   Panel5 = Panel(LentaPanel, "Panel5");

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <limits>
 #include <utility>
 
 #include "main/cp1251_input.h"
@@ -138,6 +139,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
   auto* editor = new QLineEdit(parent);
   editor->setObjectName(QStringLiteral("InplaceEdit"));
+  editor->setMaxLength(std::numeric_limits<int>::max());
   editor->setFrame(false);
   editor->setFont(grid_->font());
   editor->setAlignment(index.column() + 1 == kCommentColumn ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
@@ -193,6 +195,20 @@ class FixedHeader : public QHeaderView {
   FixedHeader(Qt::Orientation o, TProgrGrid* grid) : QHeaderView(o, grid), grid_(grid) {}
 
  protected:
+  void paintEvent(QPaintEvent* event) override {
+    QHeaderView::paintEvent(event);
+    // Beyond the last row and column the table shows its background colour.
+    const int end = length() - offset();
+    QRect rest = viewport()->rect();
+    if (orientation() == Qt::Horizontal)
+      rest.setLeft(std::max(0, end));
+    else
+      rest.setTop(std::max(0, end));
+    if (rest.isEmpty()) return;
+    QPainter p(viewport());
+    p.fillRect(rest, grid_->palette().color(QPalette::Base));
+  }
+
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
     if (!rect.isValid()) return;
     const int col = orientation() == Qt::Horizontal ? logicalIndex + 1 : 0;

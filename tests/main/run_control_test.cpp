@@ -311,3 +311,23 @@ TEST_F(RunTest, RunWithACellEditorOpenOnAnotherRow) {
 }
 
 }  // namespace divere
+
+namespace divere {
+
+// The field holds a work string of any length: what the run made of it is
+// what the field shows, and an edit after the run keeps all of it.
+TEST_F(RunTest, ALongWorkStringIsNotCut) {
+  form->VMaxMI->trigger();
+  Program({{"b", "cd", ""}}, std::string(40000, 'a') + "b");
+  Press(Qt::Key_F9);
+  EXPECT_EQ(Texts(), std::vector<std::string>{kFinished});
+  ASSERT_EQ(form->WorkText().size(), 40002u);
+  EXPECT_EQ(form->WorkEdit->text().size(), 40002);
+  EXPECT_TRUE(form->WorkEdit->text().endsWith(QStringLiteral("acd")));
+  Focus(form->WorkEdit);
+  form->WorkEdit->end(false);
+  Press(Qt::Key_Z);
+  EXPECT_EQ(form->WorkText().size(), 40003u);
+}
+
+}  // namespace divere
