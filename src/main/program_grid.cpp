@@ -110,6 +110,9 @@ GridSelectionModel::GridSelectionModel(QAbstractItemModel* model, TProgrGrid* gr
     : QItemSelectionModel(model, grid), grid_(grid) {}
 
 void GridSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) {
+  // Dragging with the mouse extends the selected range; the current cell
+  // stays where the press put it.
+  if (grid_->dragging_ && index.isValid()) return;
   if (index.isValid() && index != currentIndex() && grid_->OnSelectCell &&
       !grid_->OnSelectCell(index.column() + 1, index.row() + 1))
     return;
@@ -433,6 +436,12 @@ void TProgrGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint
       if (OnSetEditText) OnSetEditText(col, row, *bytes);
     }
   }
+}
+
+void TProgrGrid::mouseMoveEvent(QMouseEvent* event) {
+  dragging_ = true;
+  QTableView::mouseMoveEvent(event);
+  dragging_ = false;
 }
 
 void TProgrGrid::resizeEvent(QResizeEvent* event) {

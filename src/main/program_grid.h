@@ -139,6 +139,7 @@ class TProgrGrid : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* object, QEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -158,6 +159,7 @@ class TProgrGrid : public QTableView {
   int editCol_ = -1;
   int editRow_ = -1;
   bool inViewKey_ = false;
+  bool dragging_ = false;
 
  public:
   std::function<void()> OnResize;  // the owner keeps the last column's width

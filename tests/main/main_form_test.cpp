@@ -67,7 +67,9 @@ TEST_F(MainFormTest, LayoutAsDesigned) {
     auto* w = form->findChild<QWidget*>(QString::fromLatin1(p.name));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->pos(), p.rect.topLeft());
-    if (p.rect.width() >= 0) EXPECT_EQ(w->size(), p.rect.size());
+    if (p.rect.width() >= 0) {
+      EXPECT_EQ(w->size(), p.rect.size());
+    }
   }
   EXPECT_EQ(form->TopPanel->height(), 38);
   EXPECT_EQ(form->Panel1->height(), 27);

@@ -366,4 +366,18 @@ TEST_F(GridTest, UpAndDownButtonsFollowTheCurrentRow) {
   EXPECT_FALSE(form->UpBtn->isEnabled());
 }
 
+// A drag selects a range of cells; the current cell stays where the press put it.
+TEST_F(GridTest, ADragSelectsARangeAndKeepsTheCurrentCell) {
+  GoTo(4, 1);
+  auto centre = [&](int col, int row) { return grid()->visualRect(grid()->Model().index(row - 1, col - 1)).center(); };
+  QTest::mousePress(grid()->viewport(), Qt::LeftButton, Qt::NoModifier, centre(1, 2));
+  QTest::mouseMove(grid()->viewport(), centre(3, 4));
+  QTest::mouseMove(grid()->viewport(), centre(3, 5));
+  QTest::mouseRelease(grid()->viewport(), Qt::LeftButton, Qt::NoModifier, centre(3, 5));
+  EXPECT_EQ(grid()->Col(), 1);
+  EXPECT_EQ(grid()->Row(), 2);
+  EXPECT_EQ(form->CurrentRow, 2);
+  EXPECT_GE(grid()->selectionModel()->selectedIndexes().size(), 4);
+}
+
 }  // namespace divere
