@@ -58,9 +58,17 @@ void ProtocolLineAttrs(int lineNo, std::string_view line, const std::vector<TInf
 void ProtocolLog::ClearProtocol() {
   lines_.clear();
   info_.clear();
+  bytes_ = 0;
 }
 
 void ProtocolLog::AddStep(int row, const Substitution& s, std::string_view workBefore) {
+  // Both lines hold the word before and after the step, plus at most 60
+  // bytes of row number, quotes, arrows and the two words of the rule.
+  const std::size_t stepBytes = 2 * (workBefore.size() + s.Replacement.size() + s.Pattern.size()) + 60;
+  if (bytes_ + stepBytes > maxBytes_)
+    throw RunError("Протокол замен стал бы больше " + std::to_string(maxBytes_ >> 20) +
+                   " МБ. Выполнение остановлено.");
+  bytes_ += stepBytes;
   TInfo& i = info_.emplace_back(TInfo{s.Pattern, s.Replacement, 0, 0});
   lines_.resize(lines_.size() + 2);
   FormatStep(row, s, workBefore, lines_[lines_.size() - 2], lines_.back(), i.PatternPos,

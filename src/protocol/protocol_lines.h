@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/substitution.h"
+#include "engine/run_controller.h"
 
 namespace divere {
 
@@ -40,11 +41,18 @@ struct ProtocolStyles {
 void ProtocolLineAttrs(int lineNo, std::string_view line, const std::vector<TInfo>& info,
                        const ProtocolStyles& styles, std::string& attrs);
 
+// The protocol stops a run, with an error box, before its text passes this
+// many bytes: a run that never ends must not take all of the memory.
+inline constexpr std::size_t kMaxProtocolBytes = std::size_t{1} << 30;
+
 // The protocol without a window: its lines and its records, for the
 // command-line runner and until a text view shows them.
 class ProtocolLog {
  public:
+  explicit ProtocolLog(std::size_t maxBytes = kMaxProtocolBytes) : maxBytes_(maxBytes) {}
+
   void ClearProtocol();
+  // Throws RunError when the step would take the protocol past its limit.
   void AddStep(int row, const Substitution& s, std::string_view workBefore);
 
   std::size_t LineCount() const { return lines_.size(); }
@@ -54,6 +62,8 @@ class ProtocolLog {
  private:
   std::vector<std::string> lines_;
   std::vector<TInfo> info_;
+  std::size_t maxBytes_;
+  std::size_t bytes_ = 0;
 };
 
 }  // namespace divere

@@ -74,3 +74,13 @@ TEST(ProtocolLog, ClearThenStepsStartAtLineZero) {
   ASSERT_EQ(log.InfoList().size(), 2u);
   EXPECT_EQ(log.InfoList()[1].PatternPos, 7);
 }
+
+TEST(ProtocolLog, RefusesAStepBeyondItsLimitAndClearFreesIt) {
+  ProtocolLog log(200);
+  const Substitution s{"a", "b", false};
+  log.AddStep(1, s, "aaaaaaaaaaaaaaaaaaaa");  // 2 * 22 + 60 = 104 bytes counted
+  EXPECT_THROW(log.AddStep(1, s, "baaaaaaaaaaaaaaaaaaa"), RunError);
+  EXPECT_EQ(log.LineCount(), 2u);  // the refused step left nothing behind
+  log.ClearProtocol();
+  EXPECT_NO_THROW(log.AddStep(1, s, "aaaaaaaaaaaaaaaaaaaa"));
+}
