@@ -11,24 +11,6 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The 1-based number of the line holding byte `offset`; CR, LF and CR LF each end a line.
 std::size_t LineOf(std::string_view text, std::size_t offset) {
   std::size_t line = 1;
@@ -49,7 +31,7 @@ std::string Refusal(std::string_view utf8, const cp1251::Utf8Error& e) {
   message += "символ «";
   // A control character is named by its code alone.
   if (e.character >= 0x20 && e.character != 0x7F && !(e.character >= 0x80 && e.character < 0xA0))
-    AppendUtf8(message, e.character);
+    cp1251::AppendUtf8(message, e.character);
   message += "» (";
   message += code;
   message += ") нельзя записать в кодировке Windows-1251";

@@ -16,6 +16,9 @@ char32_t ToUnicode(unsigned char byte);
 // The CP1251 byte of a Unicode character, or nothing when CP1251 cannot hold it.
 std::optional<unsigned char> FromUnicode(char32_t ch);
 
+// Appends the UTF-8 form of a Unicode character.
+void AppendUtf8(std::string& out, char32_t ch);
+
 // CP1251 bytes as UTF-8.
 std::string ToUtf8(std::string_view text);
 

@@ -5,23 +5,6 @@
 
 namespace divere {
 
-namespace {
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "main_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-}  // namespace
-
 void MainFormTest::SetUp() {
   form = std::make_unique<TMainForm>(dialogs);
   form->show();

@@ -17,21 +17,6 @@
 namespace divere {
 namespace {
 
-// One QApplication for the whole test program, shared with the other widget
-// tests in it: made only when none exists yet, and never destroyed.
-class MemoAppEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (QCoreApplication::instance()) return;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "textview_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-};
-[[maybe_unused]] ::testing::Environment* const kMemoAppEnvironment =
-    ::testing::AddGlobalTestEnvironment(new MemoAppEnvironment);
 
 constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kSilver = 0xFFC0C0C0;

@@ -1,0 +1,23 @@
+// One QApplication for a whole widget test program, on the offscreen
+// platform unless the environment names another; made before the first test
+// and kept to the end, since Qt allows only one per process.
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+class QtAppEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (QCoreApplication::instance()) return;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "divere_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kQtAppEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+}  // namespace
