@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)"
-if [ -x build/src/main/divere ]; then
-  exec build/src/main/divere examples/binary-increment.nma "$@"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display to show the window on; running the example task with the command-line runner instead." >&2
+  exec build/src/cli/divere-cli run examples/binary-increment.nma
 fi
-exec build/src/cli/divere-cli run examples/binary-increment.nma "$@"
+exec build/src/main/divere examples/binary-increment.nma "$@"

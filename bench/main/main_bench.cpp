@@ -11,7 +11,6 @@
 
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 
 #include "main/main_form.h"
@@ -122,13 +121,3 @@ BENCHMARK(BM_PacedRun)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond)->Itera
 
 }  // namespace
 }  // namespace divere
-
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -211,13 +211,3 @@ BENCHMARK(BM_ChangeLineAndPaint)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_MoveCaret)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_Paint)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_ClearText)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
