@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <system_error>
@@ -37,23 +36,15 @@ std::string Reason(std::error_code ec) {
 
 std::string ErrnoReason(int err) { return Reason(std::error_code(err, std::generic_category())); }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // A name for the temporary file that no other writer of this process or of
 // another one picks at the same moment.
 fs::path TemporaryName(const fs::path& target, int attempt) {
   static std::atomic<unsigned> counter{0};
-  std::string name = ".";
-  name += target.filename().string();
-  name += '.';
-  name += std::to_string(DIVERE_GETPID());
-  name += '.';
-  name += std::to_string(counter++);
-  name += '.';
-  name += std::to_string(attempt);
-  name += ".tmp";
+  // Built on the path itself, so a name in any script survives on every system.
+  fs::path name = ".";
+  name += target.filename();
+  name += "." + std::to_string(DIVERE_GETPID()) + "." + std::to_string(counter++) + "." +
+          std::to_string(attempt) + ".tmp";
   return target.parent_path() / name;
 }
 
@@ -86,16 +77,12 @@ std::string ReadFileBytes(const fs::path& path) {
   if (fs::is_directory(st)) throw FileError("не удалось открыть файл: это папка, а не файл");
 
   errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.string().c_str(), "rb"));
-  if (!f) throw FileError("не удалось открыть файл: " + ErrnoReason(errno ? errno : EIO));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw FileError("не удалось открыть файл: " + ErrnoReason(errno ? errno : EIO));
   std::string bytes;
   char chunk[64 * 1024];
-  for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-    bytes.append(chunk, n);
-    if (n < sizeof chunk) break;
-  }
-  if (std::ferror(f.get())) throw FileError("ошибка чтения файла: " + ErrnoReason(errno ? errno : EIO));
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) throw FileError("ошибка чтения файла: " + ErrnoReason(errno ? errno : EIO));
   return bytes;
 }
 
