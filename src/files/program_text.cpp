@@ -61,14 +61,7 @@ TableRows ReadProgramText(const std::filesystem::path& path) {
   }
 }
 
-std::string SerializeProgramText(const TableRows& rows) {
-  std::string out;
-  for (const std::string& line : GridToLines(rows)) {
-    out += line;
-    out += "\r\n";
-  }
-  return out;
-}
+std::string SerializeProgramText(const TableRows& rows) { return LinesText(GridToLines(rows)); }
 
 void WriteProgramText(const std::filesystem::path& path, const TableRows& rows) {
   std::string bytes;

@@ -58,11 +58,7 @@ std::string_view UpToNul(std::string_view text) { return text.substr(0, text.fin
 std::string SerializeTask(const Task& task) {
   std::string workBlock = task.WorkString;
   workBlock += kLineBreak;
-  std::string rowsBlock;
-  for (const std::string& line : GridToLines(task.Rows)) {
-    rowsBlock += line;
-    rowsBlock += kLineBreak;
-  }
+  const std::string rowsBlock = LinesText(GridToLines(task.Rows));
   std::string out;
   out.reserve(kBlockCount * kLengthSize + task.Condition.size() + workBlock.size() + rowsBlock.size());
   AppendBlock(out, 1, task.Condition);
@@ -103,6 +99,15 @@ LoadedTask LoadTask(const std::filesystem::path& path) {
   } catch (const std::bad_alloc&) {
     throw FileError("недостаточно памяти для чтения файла");
   }
+}
+
+std::string LinesText(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += line;
+    out += kLineBreak;
+  }
+  return out;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

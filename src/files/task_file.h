@@ -57,6 +57,9 @@ std::string AdjustLineBreaks(std::string_view text);
 // Without leading and trailing blanks (code 32 only).
 std::string TrimSpaces(std::string_view s);
 
+// The text of a line list: every line followed by CR LF.
+std::string LinesText(const std::vector<std::string>& lines);
+
 // One line "pattern TAB replacement TAB comment" per row that is not blank.
 std::vector<std::string> GridToLines(const TableRows& rows);
 // The table rebuilt from lines in the TAB or the arrow form: one row per line
