@@ -21,10 +21,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 #include "engine/substitution.h"
-#include "files/task_file.h"
 #include "main/cp1251_input.h"
 #include "main/pictures.h"
 #include "main/program_grid.h"
@@ -38,8 +36,6 @@ namespace {
 
 constexpr int kFormWidth = 874;
 constexpr int kFormHeight = 640;
-// Full-speed runs show their progress and take user input this often.
-constexpr int kPassIntervalMs = 15;
 
 QFont PixelFont(const QString& family, int pixels, bool bold = false) {
   QFont f(family);
@@ -479,155 +475,6 @@ bool TMainForm::eventFilter(QObject* object, QEvent* event) {
   return QMainWindow::eventFilter(object, event);
 }
 
-// ---------------------------------------------------------------- the table
-
-void TMainForm::ProgrGridDrawCell(QPainter& p, int col, int row, const QRect& rect, bool fixed) {
-  const int highlighted = runner_.State().HighlightedRow;
-  QColor background;
-  if (fixed || row == 0 || col == 0)
-    background = palette().color(QPalette::Button);
-  else if (highlighted >= 1 && row == highlighted && col >= 1)
-    background = QColor(0, 255, 0);
-  else if (row == ProgrGrid->Row())
-    background = QColor(212, 234, 255);
-  else if (col == kArrowColumn)
-    background = QColor(238, 238, 238);
-  else
-    background = ProgrGrid->palette().color(QPalette::Base);
-  p.fillRect(rect, background);
-
-  if (col == kArrowColumn && row >= 1) {
-    const bool empty = row >= 2 && TrimControls(ProgrGrid->Model().Cell(kPatternColumn, row)).empty() &&
-                       TrimControls(ProgrGrid->Model().Cell(kReplacementColumn, row)).empty();
-    p.drawPixmap(rect.left() + 9, rect.top() + 8, empty ? grayArrow_ : arrow_);
-    return;
-  }
-
-  p.setPen(ProgrGrid->palette().color(QPalette::Text));
-  QFont font = ProgrGrid->font();
-  if (row == 0) {
-    font = QFont(QStringLiteral("MS Sans Serif"));
-    font.setPointSize(10);
-  }
-  font.setBold(row >= 1 && (col == kPatternColumn || col == kReplacementColumn));
-  p.setFont(font);
-  const Qt::Alignment align = Qt::AlignVCenter | (col == kCommentColumn ? Qt::AlignLeft : Qt::AlignHCenter);
-  p.drawText(rect.adjusted(2, 0, -2, 0), static_cast<int>(align) | Qt::TextSingleLine,
-             ToQString(ProgrGrid->CellText(col, row)));
-}
-
-bool TMainForm::ProgrGridSelectCell(int col, int row) {
-  bool canSelect = true;
-  if (col == kArrowColumn) {
-    canSelect = false;
-    if (ArrowColumnAllowed) {
-      canSelect = true;
-      ArrowColumnAllowed = false;
-    }
-  }
-  if (canSelect && row != CurrentRow) SelectRow(row);
-  return canSelect;
-}
-
-void TMainForm::SelectRow(int row) {
-  if (row == CurrentRow) return;
-  const int count = ProgrGrid->RowCount();
-  if (CurrentRow > 0 && CurrentRow < count) ProgrGrid->RepaintRow(CurrentRow);
-  if (row > 0 && row < count) ProgrGrid->RepaintRow(row);
-  CurrentRow = row;
-  UpBtn->setEnabled(row > 1);
-  DownBtn->setEnabled(row < count - 1);
-}
-
-void TMainForm::ProgrGridKeyDown(int key, Qt::KeyboardModifiers shift) {
-  const bool ctrl = shift & Qt::ControlModifier;
-  if (key == Qt::Key_Right && ProgrGrid->Col() == kPatternColumn) {
-    ProgrGrid->SetCurrentCell(kArrowColumn, ProgrGrid->Row());
-    ArrowColumnAllowed = true;
-  } else if (key == Qt::Key_Left && ProgrGrid->Col() == kReplacementColumn) {
-    ProgrGrid->SetCurrentCell(kPatternColumn, ProgrGrid->Row());
-    ArrowColumnAllowed = true;
-  } else if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && ctrl && (shift & Qt::ShiftModifier)) {
-    InsUpBtnClick();
-  } else if (key == Qt::Key_Tab && ctrl) {
-    InsDownBtnClick();
-  } else if (key == Qt::Key_Delete && ctrl) {
-    DelLineBtnClick();
-  } else if (key == Qt::Key_Up && ctrl) {
-    UpBtnClick();
-  } else if (key == Qt::Key_Down && ctrl) {
-    DownBtnClick();
-  } else {
-    EnterPressed = key == Qt::Key_Return || key == Qt::Key_Enter;
-  }
-}
-
-void TMainForm::ProgrGridSetEditText(int, int, const std::string&) {
-  runner_.UnhighlightRow();
-  SetTaskModified();
-  if (!EnterPressed) return;
-  EnterPressed = false;
-  const int col = ProgrGrid->Col();
-  const int row = ProgrGrid->Row();
-  if (col == kPatternColumn) {
-    ProgrGrid->SetCurrentCell(kReplacementColumn, row);
-  } else if (col == kReplacementColumn && row < ProgrGrid->RowCount() - 1) {
-    ProgrGrid->SetCurrentCell(kReplacementColumn, row + 1);
-    ProgrGrid->SetCurrentCell(kPatternColumn, ProgrGrid->Row());
-  }
-}
-
-void TMainForm::InsUpBtnClick() {
-  if (CurrentRow < 1 || CurrentRow >= ProgrGrid->RowCount()) return;
-  ProgrGrid->HideEditor();
-  ProgrGrid->Model().InsertRowAt(CurrentRow);
-  SetTaskModified();
-}
-
-void TMainForm::InsDownBtnClick() {
-  if (CurrentRow < 1 || CurrentRow >= ProgrGrid->RowCount()) return;
-  ProgrGrid->HideEditor();
-  ProgrGrid->Model().InsertRowAt(CurrentRow + 1);
-  SetTaskModified();
-}
-
-void TMainForm::DelLineBtnClick() {
-  const int count = ProgrGrid->RowCount();
-  if (count <= 2 || CurrentRow < 1 || CurrentRow >= count) return;
-  ProgrGrid->HideEditor();
-  const ProgramModel& m = ProgrGrid->Model();
-  const bool holdsText = !TrimControls(m.Cell(kPatternColumn, CurrentRow)).empty() ||
-                         !TrimControls(m.Cell(kReplacementColumn, CurrentRow)).empty() ||
-                         !TrimControls(m.Cell(kCommentColumn, CurrentRow)).empty();
-  if (holdsText && dialogs_.MessageBox(MessageKind::Warning, "Вы действительно хотите удалить текущую подстановку?",
-                                       MessageButtons::YesNo) != DialogButton::Yes)
-    return;
-  // The row count may have changed while the question was open.
-  if (CurrentRow < 1 || CurrentRow >= ProgrGrid->RowCount() || ProgrGrid->RowCount() <= 2) return;
-  ProgrGrid->Model().DeleteRowAt(CurrentRow);
-  // When the last row went, the cursor moved up with it.
-  if (ProgrGrid->Row() >= 1 && ProgrGrid->Row() != CurrentRow) SelectRow(ProgrGrid->Row());
-  SetTaskModified();
-}
-
-void TMainForm::UpBtnClick() {
-  if (CurrentRow <= 1 || CurrentRow >= ProgrGrid->RowCount()) return;
-  ProgrGrid->HideEditor();
-  ProgrGrid->Model().SwapRows(CurrentRow - 1, CurrentRow);
-  ProgrGrid->SetCurrentCell(ProgrGrid->Col(), CurrentRow - 1);
-  // The order decides which substitution fires, so a move is a change of the
-  // task; it neither stops a run nor touches the highlight.
-  document_.MarkModified();
-}
-
-void TMainForm::DownBtnClick() {
-  if (CurrentRow < 1 || CurrentRow >= ProgrGrid->RowCount() - 1) return;
-  ProgrGrid->HideEditor();
-  ProgrGrid->Model().SwapRows(CurrentRow, CurrentRow + 1);
-  ProgrGrid->SetCurrentCell(ProgrGrid->Col(), CurrentRow + 1);
-  document_.MarkModified();
-}
-
 // ---------------------------------------------------------------- edits
 
 void TMainForm::MemoChange() { SetTaskModified(); }
@@ -672,85 +519,6 @@ void TMainForm::UpdateCaption() {
     setWindowTitle(QStringLiteral("Нормальный алгорифм Дивере: ") + PathToQString(CaptionFileName));
 }
 
-// ---------------------------------------------------------------- task files
-
-void TMainForm::ApplyTask(const LoadedTask& task) {
-  std::string condition;
-  condition.reserve(task.Condition.size());
-  for (std::size_t i = 0; i < task.Condition.size(); ++i) {
-    if (task.Condition[i] == '\r' && i + 1 < task.Condition.size() && task.Condition[i + 1] == '\n') continue;
-    condition += task.Condition[i];
-  }
-  ProgrGrid->HideEditor();
-  Memo->setPlainText(ToQString(condition));
-  if (task.WorkString) WorkEdit->setText(ToQString(*task.WorkString));
-  ProgrGrid->Model().SetRows(task.Rows);
-  if (ProgrGrid->Row() >= 1 && ProgrGrid->Row() != CurrentRow) SelectRow(ProgrGrid->Row());
-  UpBtn->setEnabled(CurrentRow > 1);
-  DownBtn->setEnabled(CurrentRow < ProgrGrid->RowCount() - 1);
-  ProgrGrid->viewport()->update();
-  StoreBtnClick();
-}
-
-bool TMainForm::OpenTaskFile(const std::filesystem::path& path) {
-  LoadedTask task;
-  try {
-    task = LoadTask(path);
-  } catch (const std::exception&) {
-    dialogs_.MessageBox(MessageKind::Error,
-                        "Не удалось загрузить файл '" + PathToQString(path).toStdString() + "'");
-    return false;
-  }
-  ApplyTask(task);
-  document_.SetFileName(path);
-  document_.ClearModified();
-  UpdateCaption();
-  return true;
-}
-
-// ---------------------------------------------------------------- run control
-
-void TMainForm::RunBtnClick() {
-  // A cell still being edited is closed first: its closing report counts as
-  // an edit, which would otherwise stop the new run at its first highlight.
-  if (!runner_.LoopActive()) ProgrGrid->HideEditor();
-  runner_.RunBtnClick();
-  AfterRunCommand();
-}
-
-void TMainForm::StepBtnClick() {
-  if (!runner_.LoopActive()) ProgrGrid->HideEditor();
-  runner_.StepBtnClick();
-  AfterRunCommand();
-}
-
-void TMainForm::PauseBtnClick() { runner_.PauseBtnClick(); }
-
-void TMainForm::StopBtnClick() { runner_.StopBtnClick(); }
-
-void TMainForm::RunTimerTimer() {
-  RunTimer->stop();
-  runner_.RunTimerTimer();
-}
-
-void TMainForm::VMinMIClick(QAction* item) {
-  item->setChecked(true);
-  runner_.SetRunInterval(item->data().toInt());
-}
-
-void TMainForm::AfterRunCommand() {
-  if (runner_.LoopActive()) return;  // a command ignored inside a run
-  FlushRunView();
-  if (closePending_) {
-    closePending_ = false;
-    close();
-  }
-}
-
-void TMainForm::ExitMIClick() { close(); }
-
-bool TMainForm::FormCloseQuery() { return true; }
-
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (runner_.LoopActive()) {
     // The run ends first; the window closes once its loop has returned.
@@ -765,95 +533,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
   RunTimer->stop();
   event->accept();
-}
-
-const RuleSource& TMainForm::Rules() { return ProgrGrid->Model(); }
-
-bool TMainForm::DeferViewChanges() const { return runner_.LoopActive() && passDepth_ == 0; }
-
-void TMainForm::WorkStringChanged() {
-  workShown_ = false;
-  if (!DeferViewChanges()) FlushRunView();
-}
-
-void TMainForm::RepaintRow(int row) {
-  if (DeferViewChanges())
-    pendingRepaints_.insert(row);
-  else
-    ProgrGrid->RepaintRow(row);
-}
-
-void TMainForm::MakeCurrentRow(int row) {
-  if (DeferViewChanges()) {
-    pendingCurrentRow_ = row;
-    return;
-  }
-  pendingCurrentRow_ = -1;
-  ProgrGrid->SetCurrentCell(ProgrGrid->Col(), row);
-}
-
-void TMainForm::FlushRunView() {
-  if (!workShown_) {
-    settingWorkText_ = true;
-    WorkEdit->setText(ToQString(work_));
-    settingWorkText_ = false;
-    workShown_ = true;
-  }
-  if (pendingCurrentRow_ >= 0) {
-    const int row = pendingCurrentRow_;
-    pendingCurrentRow_ = -1;
-    ProgrGrid->SetCurrentCell(ProgrGrid->Col(), row);
-  }
-  if (!pendingRepaints_.empty()) {
-    for (int row : pendingRepaints_) ProgrGrid->RepaintRow(row);
-    pendingRepaints_.clear();
-  }
-}
-
-void TMainForm::ClearProtocol() { protocol_.ClearProtocol(); }
-
-void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBefore) {
-  protocol_.AddStep(row, s, workBefore);
-}
-
-void TMainForm::StartTimer(int intervalMs) {
-  // A paced run shows the row about to fire now, not after the first poll.
-  FlushRunView();
-  RunTimer->start(intervalMs);
-}
-
-void TMainForm::Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-void TMainForm::ProcessMessages(bool mayDefer) {
-  if (mayDefer && sincePass_.elapsed() < kPassIntervalMs) return;
-  FlushRunView();
-  ++passDepth_;
-  ++eventPasses_;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  --passDepth_;
-  sincePass_.restart();
-}
-
-void TMainForm::ShowInfo(const std::string& text) {
-  FlushRunView();
-  ++passDepth_;
-  dialogs_.MessageBox(MessageKind::Information, text);
-  --passDepth_;
-}
-
-void TMainForm::ShowError(const std::string& text) {
-  FlushRunView();
-  ++passDepth_;
-  dialogs_.MessageBox(MessageKind::Error, text);
-  --passDepth_;
-}
-
-void TMainForm::ControlsChanged(const RunControls& c) {
-  RunBtn->setVisible(c.RunBtnVisible);
-  StopBtn->setVisible(c.StopBtnVisible);
-  StopMI->setEnabled(c.StopMIEnabled);
-  PauseMI->setEnabled(c.PauseMIEnabled);
-  PauseBtn->setEnabled(c.PauseBtnEnabled);
 }
 
 }  // namespace divere

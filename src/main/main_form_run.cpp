@@ -1,0 +1,148 @@
+// The main window's run commands and its side of the run loop (RunHost):
+// what a run shows, and how often a run at full speed takes user input.
+#include <QApplication>
+#include <QTimer>
+#include <QToolButton>
+
+#include <chrono>
+#include <thread>
+
+#include "main/main_form.h"
+#include "main/program_grid.h"
+#include "platform/dialogs.h"
+#include "platform/qt_text.h"
+
+namespace divere {
+
+namespace {
+// Full-speed runs show their progress and take user input this often.
+constexpr int kPassIntervalMs = 15;
+}  // namespace
+
+void TMainForm::RunBtnClick() {
+  // A cell still being edited is closed first: its closing report counts as
+  // an edit, which would otherwise stop the new run at its first highlight.
+  if (!runner_.LoopActive()) ProgrGrid->HideEditor();
+  runner_.RunBtnClick();
+  AfterRunCommand();
+}
+
+void TMainForm::StepBtnClick() {
+  if (!runner_.LoopActive()) ProgrGrid->HideEditor();
+  runner_.StepBtnClick();
+  AfterRunCommand();
+}
+
+void TMainForm::PauseBtnClick() { runner_.PauseBtnClick(); }
+
+void TMainForm::StopBtnClick() { runner_.StopBtnClick(); }
+
+void TMainForm::RunTimerTimer() {
+  RunTimer->stop();
+  runner_.RunTimerTimer();
+}
+
+void TMainForm::VMinMIClick(QAction* item) {
+  item->setChecked(true);
+  runner_.SetRunInterval(item->data().toInt());
+}
+
+void TMainForm::AfterRunCommand() {
+  if (runner_.LoopActive()) return;  // a command ignored inside a run
+  FlushRunView();
+  if (closePending_) {
+    closePending_ = false;
+    close();
+  }
+}
+
+const RuleSource& TMainForm::Rules() { return ProgrGrid->Model(); }
+
+bool TMainForm::DeferViewChanges() const { return runner_.LoopActive() && passDepth_ == 0; }
+
+void TMainForm::WorkStringChanged() {
+  workShown_ = false;
+  if (!DeferViewChanges()) FlushRunView();
+}
+
+void TMainForm::RepaintRow(int row) {
+  if (DeferViewChanges())
+    pendingRepaints_.insert(row);
+  else
+    ProgrGrid->RepaintRow(row);
+}
+
+void TMainForm::MakeCurrentRow(int row) {
+  if (DeferViewChanges()) {
+    pendingCurrentRow_ = row;
+    return;
+  }
+  pendingCurrentRow_ = -1;
+  ProgrGrid->SetCurrentCell(ProgrGrid->Col(), row);
+}
+
+void TMainForm::FlushRunView() {
+  if (!workShown_) {
+    settingWorkText_ = true;
+    WorkEdit->setText(ToQString(work_));
+    settingWorkText_ = false;
+    workShown_ = true;
+  }
+  if (pendingCurrentRow_ >= 0) {
+    const int row = pendingCurrentRow_;
+    pendingCurrentRow_ = -1;
+    ProgrGrid->SetCurrentCell(ProgrGrid->Col(), row);
+  }
+  if (!pendingRepaints_.empty()) {
+    for (int row : pendingRepaints_) ProgrGrid->RepaintRow(row);
+    pendingRepaints_.clear();
+  }
+}
+
+void TMainForm::ClearProtocol() { protocol_.ClearProtocol(); }
+
+void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBefore) {
+  protocol_.AddStep(row, s, workBefore);
+}
+
+void TMainForm::StartTimer(int intervalMs) {
+  // A paced run shows the row about to fire now, not after the first poll.
+  FlushRunView();
+  RunTimer->start(intervalMs);
+}
+
+void TMainForm::Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void TMainForm::ProcessMessages(bool mayDefer) {
+  if (mayDefer && sincePass_.elapsed() < kPassIntervalMs) return;
+  FlushRunView();
+  ++passDepth_;
+  ++eventPasses_;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  --passDepth_;
+  sincePass_.restart();
+}
+
+void TMainForm::ShowInfo(const std::string& text) {
+  FlushRunView();
+  ++passDepth_;
+  dialogs_.MessageBox(MessageKind::Information, text);
+  --passDepth_;
+}
+
+void TMainForm::ShowError(const std::string& text) {
+  FlushRunView();
+  ++passDepth_;
+  dialogs_.MessageBox(MessageKind::Error, text);
+  --passDepth_;
+}
+
+void TMainForm::ControlsChanged(const RunControls& c) {
+  RunBtn->setVisible(c.RunBtnVisible);
+  StopBtn->setVisible(c.StopBtnVisible);
+  StopMI->setEnabled(c.StopMIEnabled);
+  PauseMI->setEnabled(c.PauseMIEnabled);
+  PauseBtn->setEnabled(c.PauseBtnEnabled);
+}
+
+}  // namespace divere
