@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QTranslator>
 
 namespace divere {
@@ -112,13 +111,17 @@ DialogButton ShowBox(QWidget* owner, MessageKind kind, const QString& text, Mess
     const QRect frame = owner->window()->frameGeometry();
     box.move(frame.center() - QPoint(box.width() / 2, box.height() / 2));
   }
-  // The focus goes to the asked-for button once the box is shown.
-  QTimer::singleShot(0, focused, [focused] { focused->setFocus(Qt::OtherFocusReason); });
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   for (std::size_t i = 0; i < pushButtons.size(); ++i)
     if (pushButtons[i] == clicked) return choices[i].button;
   return choices.back().button;
+}
+
+// A file nobody may write (mode 444), or one this user may not write.
+bool IsReadOnlyFile(const QFileInfo& info) {
+  const QFileDevice::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+  return !info.isWritable() || !(info.permissions() & write);
 }
 
 // Qt's file dialog with the checks it lacks: the chosen name's folder must
@@ -138,7 +141,7 @@ class CheckedFileDialog : public QFileDialog {
                 MessageButtons::Ok, DialogButton::Ok, {});
         return;
       }
-      if (options_.NoReadOnlyReturn && info.exists() && !info.isDir() && !info.isWritable()) {
+      if (options_.NoReadOnlyReturn && info.exists() && !info.isDir() && IsReadOnlyFile(info)) {
         ShowBox(this, MessageKind::Warning,
                 QStringLiteral("Файл '%1' доступен только для чтения.").arg(QDir::toNativeSeparators(info.filePath())),
                 MessageButtons::Ok, DialogButton::Ok, QStringLiteral("Выберите другое имя файла."));
