@@ -62,8 +62,8 @@ DialogButton ShowBox(QWidget* owner, MessageKind kind, const QString& text, Mess
   QMessageBox box(owner);
   box.setWindowTitle(MessageCaption(kind));
   box.setText(text);
-  // The reason beneath the message, always visible.
-  if (!detail.isEmpty()) box.setInformativeText(detail);
+  // The reason beneath the message, always visible, as a sentence of its own.
+  if (!detail.isEmpty()) box.setInformativeText(detail.left(1).toUpper() + detail.mid(1));
   switch (kind) {
     case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
     case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;

@@ -3,6 +3,8 @@
 // every state the file manager knows.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -362,6 +364,34 @@ TEST_F(FileCommandsTest, ADroppedFileOpens) {
   drop(form->ProgrGrid->viewport());
   EXPECT_EQ(form->zqFileMan1.FileName(), Own());
   EXPECT_EQ(form->Memo->toPlainText(), QStringLiteral("своя"));
+}
+
+}  // namespace divere
+
+namespace divere {
+
+// Leaves pictures for a look: the File menu with recent files, and the real
+// load error box with its reason beneath the message.
+TEST_F(FileCommandsTest, RenderToPng) {
+  ASSERT_TRUE(form->OpenTaskFile(Other()) == false);
+  ASSERT_TRUE(form->OpenTaskFile(Own()));
+  form->FileMenu->popup(form->mapToGlobal(QPoint(0, 20)));
+  QApplication::processEvents();
+  EXPECT_TRUE(form->FileMenu->grab().save(QDir::temp().filePath("divere_file_menu.png")));
+  form->FileMenu->hide();
+
+  QtDialogs real(form.get());
+  QString shown;
+  QTimer::singleShot(50, form.get(), [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      box->grab().save(QDir::temp().filePath("divere_load_error.png"));
+      shown = box->windowTitle();
+      box->close();
+    }
+  });
+  real.MessageBox(MessageKind::Error, dialogs.Messages.at(0).Text, MessageButtons::Ok, DialogButton::Ok,
+                  dialogs.Messages.at(0).Detail);
+  EXPECT_EQ(shown, QStringLiteral("Ошибка"));
 }
 
 }  // namespace divere

@@ -136,7 +136,7 @@ TEST(QtDialogs, TheAskedForButtonHasTheFocusAndEnterPressesIt) {
                                  MessageButtons::YesNoCancel, button, "причина"),
               button);
     EXPECT_EQ(focused, caption);
-    EXPECT_EQ(detail, QStringLiteral("причина"));
+    EXPECT_EQ(detail, QStringLiteral("Причина"));
   }
 }
 
