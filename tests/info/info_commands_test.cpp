@@ -40,21 +40,23 @@ class InfoCommandsTest : public ::testing::Test {
   // Presses a key in the main window and tells which window was modal
   // while it ran; that window is then closed.
   QWidget* ModalAfter(int key, Qt::KeyboardModifiers modifiers) {
-    QWidget* modal = nullptr;
-    bool visible = false;
-    QTimer::singleShot(50, form.get(), [&] {
-      modal = QApplication::activeModalWidget();
-      if (modal) {
-        visible = modal->isVisible();
-        modal->close();
-      }
-    });
     // The offscreen platform leaves no window active after a modal one closes.
     form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get())) return nullptr;
+    if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == form.get(); })) return nullptr;
+    QWidget* modal = nullptr;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* shown = QApplication::activeModalWidget();
+      if (!shown || !shown->isVisible()) return;
+      modal = shown;
+      watch.stop();
+      shown->close();
+    });
+    watch.start();
     QTest::keyClick(form.get(), Qt::Key(key), modifiers);
-    QTest::qWait(100);
-    return visible ? modal : nullptr;
+    watch.stop();
+    return modal;
   }
 
   FakeDialogs dialogs;
