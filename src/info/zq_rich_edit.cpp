@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace divere {
 
@@ -64,36 +65,43 @@ void TzqHideRichEdit::keyPressEvent(QKeyEvent* event) {
   TzqRichEdit::keyPressEvent(event);
 }
 
-std::vector<int> TzqHideRichEdit::LineTops() const {
-  std::vector<int> tops;
+namespace {
+
+// The top of line `i` of `block` in document pixels; the page's first line
+// stands for the top of the page, its margin included.
+int LineTop(const QTextBlock& block, int i) {
+  if (i == 0 && !block.previous().isValid()) return 0;
+  const QTextLayout* layout = block.layout();
+  return int(std::lround(layout->position().y() + layout->lineAt(i).y()));
+}
+
+}  // namespace
+
+int TzqHideRichEdit::AdjacentLineTop(int y, int direction) const {
   QAbstractTextDocumentLayout* documentLayout = document()->documentLayout();
-  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-    documentLayout->blockBoundingRect(block);  // lays the block out
-    const QTextLayout* layout = block.layout();
-    if (!layout) continue;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-      const int top = int(std::lround(layout->position().y() + layout->lineAt(i).y()));
-      if (tops.empty() || top > tops.back()) tops.push_back(top);
+  const int position = documentLayout->hitTest(QPointF(0, y), Qt::FuzzyHit);
+  const QTextBlock start = document()->findBlock(std::max(position, 0));
+  if (direction > 0) {
+    for (QTextBlock block = start; block.isValid(); block = block.next()) {
+      documentLayout->blockBoundingRect(block);  // lays the block out
+      for (int i = 0; i < block.layout()->lineCount(); ++i)
+        if (LineTop(block, i) > y) return LineTop(block, i);
     }
+    return std::numeric_limits<int>::max();
   }
-  // The first line stands for the top of the page, margin included.
-  if (tops.empty()) tops.push_back(0);
-  tops.front() = 0;
-  return tops;
+  for (QTextBlock block = start; block.isValid(); block = block.previous()) {
+    documentLayout->blockBoundingRect(block);
+    for (int i = block.layout()->lineCount() - 1; i >= 0; --i)
+      if (LineTop(block, i) < y) return LineTop(block, i);
+  }
+  return 0;
 }
 
 void TzqHideRichEdit::ScrollLines(int lines) {
   QScrollBar* bar = verticalScrollBar();
-  const std::vector<int> tops = LineTops();
   int y = bar->value();
-  for (; lines > 0 && y < bar->maximum(); --lines) {
-    const auto next = std::upper_bound(tops.begin(), tops.end(), y);
-    y = next == tops.end() ? bar->maximum() : *next;
-  }
-  for (; lines < 0 && y > 0; ++lines) {
-    const auto here = std::lower_bound(tops.begin(), tops.end(), y);
-    y = here == tops.begin() ? 0 : *std::prev(here);
-  }
+  for (; lines > 0 && y < bar->maximum(); --lines) y = std::min(AdjacentLineTop(y, 1), bar->maximum());
+  for (; lines < 0 && y > 0; ++lines) y = AdjacentLineTop(y, -1);
   bar->setValue(y);
 }
 

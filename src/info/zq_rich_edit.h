@@ -5,8 +5,6 @@
 
 #include <QTextEdit>
 
-#include <vector>
-
 namespace divere {
 
 class TzqRichEdit : public QTextEdit {
@@ -40,9 +38,10 @@ class TzqHideRichEdit : public TzqRichEdit {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // Where each line of the page begins, in document pixels, ascending; the
-  // first line begins at the top of the page.
-  std::vector<int> LineTops() const;
+  // The top of the nearest line that begins below `y` (direction > 0) or
+  // above it (direction < 0), in document pixels; the page's first line
+  // begins at its top. Only the lines near `y` are looked at.
+  int AdjacentLineTop(int y, int direction) const;
 };
 
 }  // namespace divere

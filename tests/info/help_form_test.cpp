@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 #include <memory>
+#include <vector>
 
 #include "info/help_form.h"
 #include "info/zq_rich_edit.h"
@@ -131,9 +132,23 @@ TEST_F(HelpFormTest, NoCaretAfterClicksFocusAndKeys) {
 }
 
 TEST_F(HelpFormTest, UpAndDownScrollLineByLine) {
+  // The page: each Down moves on by one line of it, each Up back.
+  QScrollBar* bar = view->verticalScrollBar();
+  std::vector<int> tops{bar->value()};
+  for (int k = 0; k < 12; ++k) {
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_GT(bar->value(), tops.back());
+    EXPECT_LT(bar->value() - tops.back(), 60) << "more than a line and its spacing at step " << k;
+    tops.push_back(bar->value());
+  }
+  for (int k = 11; k >= 0; --k) {
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(bar->value(), tops[k]);
+  }
+
+  // Lines of one height.
   view->setPlainText(QString(QStringLiteral("line\n")).repeated(200));
   QApplication::processEvents();
-  QScrollBar* bar = view->verticalScrollBar();
   ASSERT_EQ(bar->value(), 0);
   const double margin = view->document()->documentMargin();
   const double line = QFontMetricsF(view->document()->defaultFont()).height();
