@@ -1,9 +1,12 @@
-// The program entry: the application, Qt's Russian texts, the main window,
-// and the task file named on the command line.
+// The program entry: the application, Qt's Russian texts, the windows (the
+// main window, the about box, the help window), and the task file named on
+// the command line.
 
 #include <QApplication>
 #include <QStringList>
 
+#include "info/about_box.h"
+#include "info/help_form.h"
 #include "main/main_form.h"
 #include "platform/qt_dialogs.h"
 
@@ -13,6 +16,10 @@ int main(int argc, char** argv) {
   divere::QtDialogs dialogs;
   divere::TMainForm form(dialogs);
   dialogs.SetOwner(&form);
+  divere::TAboutBox aboutBox(&form);
+  divere::THelpForm helpForm(&form);
+  form.AboutBox = &aboutBox;
+  form.HelpForm = &helpForm;
   form.show();
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 1) form.OpenTaskFile(divere::QStringToPath(args.at(1)));

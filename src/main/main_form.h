@@ -19,6 +19,7 @@
 
 class QAction;
 class QActionGroup;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -79,6 +80,10 @@ class TMainForm : public QMainWindow, public RunHost {
   QAction* ProtocolMI;
   QAction *HelpMI, *AboutMI;
 
+  // The help window and the about box, made by the program entry after this window.
+  QDialog* HelpForm = nullptr;
+  QDialog* AboutBox = nullptr;
+
   // ---- window state
   std::string StoredWorkString;
   std::filesystem::path CaptionFileName;
@@ -114,8 +119,8 @@ class TMainForm : public QMainWindow, public RunHost {
   void RunTimerTimer();
   void VMinMIClick(QAction* item);
   void ProtocolBtnClick() {}
-  void HelpMIClick() {}
-  void AboutMIClick() {}
+  void HelpMIClick();
+  void AboutMIClick();
   void StoreBtnClick();
   void RestoreBtnClick();
   void MemoChange();
