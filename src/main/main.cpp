@@ -1,10 +1,13 @@
 // The program entry: the application and its icon, Qt's Russian texts, the
-// main window, and the task file named on the command line (or opened from
-// the desktop, which names it the same way).
+// windows (the main window, the about box, the help window), and the task
+// file named on the command line (or opened from the desktop, which names it
+// the same way).
 
 #include <QApplication>
 #include <QStringList>
 
+#include "info/about_box.h"
+#include "info/help_form.h"
 #include "main/app_icon.h"
 #include "main/main_form.h"
 #include "platform/qt_dialogs.h"
@@ -18,6 +21,10 @@ int main(int argc, char** argv) {
   divere::QtDialogs dialogs;
   divere::TMainForm form(dialogs);
   dialogs.SetOwner(&form);
+  divere::TAboutBox aboutBox(&form);
+  divere::THelpForm helpForm(&form);
+  form.AboutBox = &aboutBox;
+  form.HelpForm = &helpForm;
   form.show();
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 1) form.OpenTaskFile(divere::QStringToPath(args.at(1)));

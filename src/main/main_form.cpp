@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -521,6 +522,14 @@ void TMainForm::UpdateCaption() {
     setWindowTitle(QStringLiteral("Нормальный алгорифм Дивере"));
   else
     setWindowTitle(QStringLiteral("Нормальный алгорифм Дивере: ") + PathToQString(CaptionFileName));
+}
+
+void TMainForm::HelpMIClick() {
+  if (HelpForm) HelpForm->exec();
+}
+
+void TMainForm::AboutMIClick() {
+  if (AboutBox) AboutBox->exec();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -24,6 +24,7 @@
 
 class QAction;
 class QActionGroup;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -84,6 +85,10 @@ class TMainForm : public QMainWindow, public RunHost {
   QAction* ProtocolMI;
   QAction *HelpMI, *AboutMI;
 
+  // The help window and the about box, made by the program entry after this window.
+  QDialog* HelpForm = nullptr;
+  QDialog* AboutBox = nullptr;
+
   // ---- window state
   std::string StoredWorkString;
   std::filesystem::path CaptionFileName;
@@ -127,8 +132,8 @@ class TMainForm : public QMainWindow, public RunHost {
   void RunTimerTimer();
   void VMinMIClick(QAction* item);
   void ProtocolBtnClick() {}
-  void HelpMIClick() {}
-  void AboutMIClick() {}
+  void HelpMIClick();
+  void AboutMIClick();
   void StoreBtnClick();
   void RestoreBtnClick();
   void MemoChange();
