@@ -414,6 +414,7 @@ void TMainForm::FormCreate() {
 
 void TMainForm::SetWorkEditText(const std::string& text) {
   work_ = text;
+  ++workRevision_;
   settingWorkText_ = true;
   WorkEdit->setText(ToQString(work_));
   settingWorkText_ = false;
@@ -482,6 +483,7 @@ void TMainForm::MemoChange() { SetTaskModified(); }
 void TMainForm::WorkEditChange() {
   if (settingWorkText_) return;
   if (auto bytes = FromQString(WorkEdit->text())) work_ = std::move(*bytes);
+  ++workRevision_;
   workShown_ = true;
   SetTaskModified();
 }
