@@ -70,7 +70,7 @@ IncrementalMatcher::Hit IncrementalMatcher::First(std::string_view work) {
     for (std::uint64_t bits = live_[w]; bits != 0; bits &= bits - 1) {
       const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       if (i >= explored_) break;
-      if (Probe(i, work)) return hit(i);
+      if (known_[i].count > 0 || Probe(i, work)) return hit(i);
     }
   }
   // Then, one at a time, patterns the walk has not reached before.
@@ -169,7 +169,7 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrit
     if (fresh.stamp != stamp_) {
       fresh.stamp = stamp_;
       fresh.count = 0;
-      newlyFound_.push_back(static_cast<std::uint32_t>(i));
+      if (!Live(i)) newlyFound_.push_back(static_cast<std::uint32_t>(i));
     }
     if (fresh.count <= kKept) fresh.starts[fresh.count++] = start;
   });
@@ -185,7 +185,6 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrit
   }
   // A pattern known to occur nowhere now occurs exactly where the scan found it.
   for (std::uint32_t i : newlyFound_) {
-    if (Live(i)) continue;
     known_[i] = Knowledge{npos, 0, {}};
     Update(i, r, new_[i].starts, new_[i].count);
     SetLive(i, true);
@@ -199,7 +198,7 @@ void IncrementalMatcher::Replaced(std::string_view work, std::size_t p, std::siz
   // What each way looks at: every place of every pattern reached, against
   // every letter around the rewrite at several times the cost of a place.
   const std::size_t byPattern = lengthsAbove_[explored_] + explored_ * inserted;
-  const std::size_t byAutomaton = 4 * (2 * longest + inserted);
+  const std::size_t byAutomaton = 2 * (2 * longest + inserted);
   const bool automaton = search_ == OccurrenceSearch::kCheaper ? byAutomaton < byPattern : search_ == OccurrenceSearch::kByAutomaton;
   if (automaton)
     ReplacedByAutomaton(work, r);

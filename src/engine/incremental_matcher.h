@@ -105,7 +105,7 @@ class IncrementalMatcher {
   // What the last automaton pass found: valid where the stamp is stamp_.
   std::vector<NewOccurrences> new_;
   std::uint64_t stamp_ = 0;
-  std::vector<std::uint32_t> newlyFound_;  // the patterns it found, in the order found
+  std::vector<std::uint32_t> newlyFound_;  // patterns it found that occurred nowhere before
 };
 
 }  // namespace divere

@@ -134,10 +134,15 @@ std::size_t LengthAfter(const Substitution& s, std::string_view work, std::size_
 }
 
 void Rewrite(std::string& work, const Substitution& s, std::size_t match) {
-  if (match == std::string::npos)
+  if (match == std::string::npos) {
     work.insert(0, s.Replacement);
-  else
+  } else if (s.Replacement.size() == s.Pattern.size()) {
+    // As common as any step: the letters change, nothing moves.
+    char* at = work.data() + match;
+    for (char c : s.Replacement) *at++ = c;
+  } else {
     work.replace(match, s.Pattern.size(), s.Replacement);
+  }
 }
 
 }  // namespace divere
