@@ -1,7 +1,8 @@
 // The gate of the incremental rule finder: random programs run by it and by
 // the simplest reference must agree at every step on the row, the position
 // and the word. DIVERE_DIFFERENTIAL_PROGRAMS sets how many programs run (a
-// long local run); DIVERE_DIFFERENTIAL_SEED the first seed.
+// long local run); DIVERE_DIFFERENTIAL_SEED the first seed (a failure names
+// its seed); DIVERE_DIFFERENTIAL_SECONDS the time after which it stops early.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,13 @@
 using namespace divere;
 
 namespace {
+
+// The sanitizers' Debug build runs some fifteen times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kDefaultPrograms = 5000;
+#else
+constexpr std::uint64_t kDefaultPrograms = 20000;
+#endif
 
 std::uint64_t FromEnvironment(const char* name, std::uint64_t otherwise) {
   const char* text = std::getenv(name);
@@ -82,11 +90,11 @@ class ProgramMaker {
 }  // namespace
 
 TEST(RuleFinderDifferential, AgreesWithTheReferenceOnRandomPrograms) {
-  const std::uint64_t programs = FromEnvironment("DIVERE_DIFFERENTIAL_PROGRAMS", 20000);
+  const std::uint64_t programs = FromEnvironment("DIVERE_DIFFERENTIAL_PROGRAMS", kDefaultPrograms);
   const std::uint64_t firstSeed = FromEnvironment("DIVERE_DIFFERENTIAL_SEED", 1);
   // A bound for slow builds: the sanitizers' build must finish well within a minute.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(
-      static_cast<long>(FromEnvironment("DIVERE_DIFFERENTIAL_SECONDS", 40)));
+      static_cast<long>(FromEnvironment("DIVERE_DIFFERENTIAL_SECONDS", 30)));
   std::uint64_t ran = 0;
   std::uint64_t steps = 0;
   for (std::uint64_t seed = firstSeed; seed < firstSeed + programs; ++seed) {

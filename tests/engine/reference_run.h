@@ -1,11 +1,12 @@
 #pragma once
 // The simplest rule selection there is, to check the rule finder against:
-// every row read and searched afresh from the top with std::string::find,
-// then the leftmost occurrence replaced. And a runner that performs the same
+// every row searched afresh from the top with std::string::find at every
+// step, then the leftmost occurrence replaced. And a runner that performs the same
 // program with both, step by step, and says where they first disagree.
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/find_rule.h"
 #include "engine/program_table.h"
@@ -24,30 +25,37 @@ inline const divere::MatcherSettings kEveryWay[] = {
 };
 
 struct Step {
-  int row = -1;               // -1: no row applies
-  std::size_t position = npos; // npos: the replacement goes in front
-  divere::Substitution rule;
+  int row = -1;                 // -1: no row applies
+  std::size_t position = npos;  // npos: the replacement goes in front
+  const divere::Substitution* rule = nullptr;
 };
 
-inline Step Select(const divere::TableRows& rows, const std::string& work) {
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    divere::Substitution s = divere::ReadRow(rows[r].PatternCell, rows[r].ReplacementCell);
+// Every row of the table read as a substitution, in order.
+inline std::vector<divere::Substitution> ReadRows(const divere::TableRows& rows) {
+  std::vector<divere::Substitution> program;
+  for (const divere::TableRow& r : rows) program.push_back(divere::ReadRow(r.PatternCell, r.ReplacementCell));
+  return program;
+}
+
+inline Step Select(const std::vector<divere::Substitution>& program, const std::string& work) {
+  for (std::size_t r = 0; r < program.size(); ++r) {
+    const divere::Substitution& s = program[r];
     const int row = static_cast<int>(r) + 1;
     if (s.Pattern.empty()) {
-      if (!s.Replacement.empty()) return {row, npos, s};
+      if (!s.Replacement.empty()) return {row, npos, &s};
       continue;
     }
     const std::size_t at = work.find(s.Pattern);
-    if (at != npos) return {row, at, s};
+    if (at != npos) return {row, at, &s};
   }
   return {};
 }
 
 inline void Rewrite(std::string& work, const Step& step) {
   if (step.position == npos)
-    work = step.rule.Replacement + work;
+    work.insert(0, step.rule->Replacement);
   else
-    work = work.substr(0, step.position) + step.rule.Replacement + work.substr(step.position + step.rule.Pattern.size());
+    work.replace(step.position, step.rule->Pattern.size(), step.rule->Replacement);
 }
 
 inline std::string Describe(const divere::TableRows& rows, const std::string& word) {
@@ -65,27 +73,24 @@ inline std::string Describe(const divere::TableRows& rows, const std::string& wo
 inline std::string Compare(divere::RuleFinder& finder, const divere::ProgramTable& table, std::string& word,
                            int maxSteps, std::uint64_t revision = 0, std::uint64_t* performed = nullptr) {
   std::string expected = word;
+  const std::vector<divere::Substitution> program = ReadRows(table.Rows());
   for (int step = 0; step < maxSteps; ++step) {
     if (performed) ++*performed;
-    const Step want = Select(table.Rows(), expected);
+    const Step want = Select(program, expected);
     const divere::Selection got = finder.Select(table, word, revision);
-    std::ostringstream diff;
+    std::string diff;
     if (got.Row != want.row)
-      diff << "row " << got.Row << " instead of " << want.row;
+      diff = "row " + std::to_string(got.Row) + " instead of " + std::to_string(want.row);
     else if (got.Row >= 0 && got.Position != want.position)
-      diff << "position " << static_cast<long long>(got.Position) << " instead of "
-           << static_cast<long long>(want.position);
-    if (diff.str().empty() && want.row >= 0) {
+      diff = "position " + std::to_string(static_cast<long long>(got.Position)) + " instead of " +
+             std::to_string(static_cast<long long>(want.position));
+    if (diff.empty() && want.row >= 0) {
       Rewrite(expected, want);
       finder.Rewrite(word, got, revision);
-      if (word != expected) diff << "word \"" << word << "\" instead of \"" << expected << "\"";
+      if (word != expected) diff = "word \"" + word + "\" instead of \"" + expected + "\"";
     }
-    if (!diff.str().empty()) {
-      std::ostringstream out;
-      out << "step " << step + 1 << ": " << diff.str() << "\n";
-      return out.str();
-    }
-    if (want.row < 0 || want.rule.Terminal) break;
+    if (!diff.empty()) return "step " + std::to_string(step + 1) + ": " + diff + "\n";
+    if (want.row < 0 || want.rule->Terminal) break;
   }
   return {};
 }
