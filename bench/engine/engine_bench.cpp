@@ -123,7 +123,8 @@ std::string Repeat(const std::string& s, std::size_t n) {
 
 std::string Binary(unsigned value, int digits) {
   std::string out(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 1) out[static_cast<std::size_t>(i)] = static_cast<char>('0' + (value & 1));
+  for (int i = digits - 1; i >= 0; --i, value >>= 1)
+    out[static_cast<std::size_t>(i)] = static_cast<char>('0' + (value & 1));
   return out;
 }
 

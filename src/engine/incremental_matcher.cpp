@@ -195,11 +195,13 @@ void IncrementalMatcher::Replaced(std::string_view work, std::size_t p, std::siz
   const std::size_t longest = automaton_.Longest();
   if (explored_ == 0 || longest == 0) return;
   const Rewrite r{p, removed, inserted};
-  // What each way looks at: every place of every pattern reached, against
-  // every letter around the rewrite at several times the cost of a place.
+  // What each way looks at: every place where a pattern reached so far could
+  // start anew, against every letter around the rewrite at about twice the
+  // cost of a place.
   const std::size_t byPattern = lengthsAbove_[explored_] + explored_ * inserted;
   const std::size_t byAutomaton = 2 * (2 * longest + inserted);
-  const bool automaton = search_ == OccurrenceSearch::kCheaper ? byAutomaton < byPattern : search_ == OccurrenceSearch::kByAutomaton;
+  const bool automaton = search_ == OccurrenceSearch::kCheaper ? byAutomaton < byPattern
+                                                              : search_ == OccurrenceSearch::kByAutomaton;
   if (automaton)
     ReplacedByAutomaton(work, r);
   else
