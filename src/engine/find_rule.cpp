@@ -46,10 +46,6 @@ Selection RuleFinder::Select(const RuleSource& rows, std::string_view work, std:
   return Selection{c.row, &c.substitution, hit.position};
 }
 
-std::size_t RuleFinder::PositionNow(const Selection& s, std::string_view work, std::uint64_t workRevision) const {
-  return Current(work, workRevision) ? s.Position : MatchPosition(*s.Rule, work);
-}
-
 void RuleFinder::Rewrite(std::string& work, const Selection& s, std::uint64_t workRevision) {
   const bool tracked = Current(work, workRevision);
   selectionPending_ = false;

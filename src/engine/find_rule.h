@@ -42,7 +42,9 @@ class RuleFinder {
   // Where the last selection acts on `work` now: where Select found it, or,
   // when the word has been replaced since, where the pattern stands now
   // (npos: the replacement goes in front).
-  std::size_t PositionNow(const Selection& s, std::string_view work, std::uint64_t workRevision) const;
+  std::size_t PositionNow(const Selection& s, std::string_view work, std::uint64_t workRevision) const {
+    return Current(work, workRevision) ? s.Position : MatchPosition(*s.Rule, work);
+  }
 
   // Performs the last selection on `work` at PositionNow and keeps what is
   // known of the word up to date.

@@ -62,9 +62,7 @@ bool IncrementalMatcher::Probe(std::size_t index, std::string_view work) {
 }
 
 IncrementalMatcher::Hit IncrementalMatcher::First(std::string_view work) {
-  auto hit = [this](std::size_t i) {
-    return Hit{static_cast<int>(i), lengths_[i] == 0 ? npos : known_[i].starts[0]};
-  };
+  auto hit = [this](std::size_t i) { return Hit{static_cast<int>(i), known_[i].count > 0 ? known_[i].starts[0] : npos}; };
   // Patterns already reached: only those that may still occur.
   for (std::size_t w = 0; w * 64 < explored_; ++w) {
     for (std::uint64_t bits = live_[w]; bits != 0; bits &= bits - 1) {

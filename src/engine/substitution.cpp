@@ -128,11 +128,6 @@ std::size_t MatchPosition(const Substitution& s, std::string_view work) {
   return FindBytes(work, s.Pattern);
 }
 
-std::size_t LengthAfter(const Substitution& s, std::string_view work, std::size_t match) {
-  const std::size_t removed = match == std::string_view::npos ? 0 : s.Pattern.size();
-  return work.size() - removed + s.Replacement.size();
-}
-
 void Rewrite(std::string& work, const Substitution& s, std::size_t match) {
   if (match == std::string::npos) {
     work.insert(0, s.Replacement);
