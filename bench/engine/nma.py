@@ -2,9 +2,11 @@
 """Runs a normal Divere algorithm the plain way, to measure the engine against:
 every row searched from the start of the word at every step.
 
-    nma.py PROGRAM.txt WORD [MAX_STEPS]    prints the final word
+    nma.py PROGRAM.txt WORD [MAX_STEPS]    prints the final word, and on
+                                           stderr the processor seconds of the run
 """
 import sys
+import time
 
 def trim(s):
     return s.strip(bytes(range(33)))
@@ -48,5 +50,8 @@ def run(rows, word, max_steps):
     return word
 
 if __name__ == "__main__":
-    word = run(read_program(sys.argv[1]), sys.argv[2].encode("cp1251"), int(sys.argv[3]) if len(sys.argv) > 3 else 0)
+    rows = read_program(sys.argv[1])
+    start = time.process_time()
+    word = run(rows, sys.argv[2].encode("cp1251"), int(sys.argv[3]) if len(sys.argv) > 3 else 0)
+    print(f"seconds: {time.process_time() - start:.3f}", file=sys.stderr)
     print(word.decode("cp1251"))
