@@ -98,8 +98,10 @@ IncrementalMatcher::Hit IncrementalMatcher::First(std::string_view work) {
   while (kept < k.count && k.starts[kept] + m <= r.p) ++kept;
   std::size_t after = kept;  // occurrences after the removed letters: shifted
   while (after < k.count && k.starts[after] < removedEnd) ++after;
-  if (freshCount == 0 && after == kept && (r.removed == r.inserted || kept == k.count) && k.horizon == npos)
-    return;  // none destroyed, none created, none moved
+  if (freshCount == 0 && after == kept && (r.removed == r.inserted || kept == k.count) && k.horizon == npos) {
+    if (k.count == 0) SetLive(index, false);  // known to occur nowhere: no longer looked at
+    return;                                   // none destroyed, none created, none moved
+  }
 
   // The stretch where new ones can start, [firstNew, insertedEnd), is known
   // now; after it, what was known beyond the removed letters.
@@ -120,6 +122,7 @@ IncrementalMatcher::Hit IncrementalMatcher::First(std::string_view work) {
   for (std::size_t j = 0; j < freshCount; ++j) put(fresh[j]);
   for (std::size_t j = 0; j < shiftedCount; ++j) put(shifted[j]);
   k.count = n;
+  if (n == 0 && k.horizon == npos) SetLive(index, false);
 }
 
 // Each pattern reached so far looks at the places where it could start anew.
