@@ -1,16 +1,20 @@
-// Steps per second of the run loop, with and without formatting the
-// protocol's two lines, on a short word, on long words and on a long program;
-// and the number of heap allocations per step.
+// Steps per second of the run loop on the workloads of bench/engine/programs,
+// beside a plain compiled find/replace loop on the same programs; the cost of
+// formatting the protocol's two lines; and heap allocations per step.
+// bench/engine/pair.sh times divere-cli on the same programs against the
+// script interpreter nma.py.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 
 #include "engine/program_table.h"
 #include "engine/run_controller.h"
+#include "files/program_text.h"
 #include "protocol/protocol_lines.h"
 
 namespace {
@@ -31,8 +35,8 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 using namespace divere;
 
-// Runs at full speed and stops once `limit` steps are done, the way a user
-// presses Stop while the next row is highlighted.
+// Runs at full speed and stops once `limit` steps are done (0: no limit), the
+// way a user presses Stop while the next row is highlighted.
 class BenchHost : public RunHost {
  public:
   BenchHost(TableRows rows, bool formatProtocol) : table_(std::move(rows)), format_(formatProtocol), ctl_(*this) {
@@ -41,18 +45,21 @@ class BenchHost : public RunHost {
 
   long long Run(const std::string& word, long long limit) {
     work_ = word;
+    ++revision_;
     limit_ = limit;
     steps_ = 0;
     ctl_.RunBtnClick();
     return steps_;
   }
+  const std::string& Word() const { return work_; }
 
   const RuleSource& Rules() override { return table_; }
   std::string& WorkString() override { return work_; }
   void WorkStringChanged() override {}
+  std::uint64_t WorkStringRevision() const override { return revision_; }
   void RepaintRow(int) override {}
   void MakeCurrentRow(int) override {
-    if (steps_ >= limit_) ctl_.StopRun();
+    if (limit_ != 0 && steps_ >= limit_) ctl_.StopRun();
   }
   void ClearProtocol() override {}
   void AddStep(int row, const Substitution& s, std::string_view before) override {
@@ -67,7 +74,7 @@ class BenchHost : public RunHost {
   void Sleep(int) override {}
   void ProcessMessages(bool) override {}
   void ShowInfo(const std::string&) override {}
-  void ShowError(const std::string& text) override { std::abort(); }
+  void ShowError(const std::string&) override { std::abort(); }
   void ControlsChanged(const RunControls&) override {}
 
  private:
@@ -75,63 +82,129 @@ class BenchHost : public RunHost {
   bool format_;
   RunController ctl_;
   std::string work_, ruleLine_, workLine_;
+  std::uint64_t revision_ = 0;
   long long limit_ = 0, steps_ = 0;
 };
 
-// Two rows that swap a pair of letters back and forth for ever.
-TableRows Toggle() { return {{"ab", "ba", ""}, {"ba", "ab", ""}}; }
-
-// Reverses a word over {a, b}: a marker runs to the end, then each letter is
-// carried (as x or y) to the end of the reversed part.
-TableRows Reverse() {
-  return {{"xa", "ax", ""}, {"xb", "bx", ""}, {"x$", "a$", ""}, {"ya", "ay", ""}, {"yb", "by", ""},
-          {"y$", "b$", ""}, {"a#", "#x", ""}, {"b#", "#y", ""}, {"#", "", ""},    {"$", ".", ""},
-          {"*a", "a*", ""}, {"*b", "b*", ""}, {"*", "#$", ""},  {"", "*", ""}};
-}
-
-// A hundred rows of which only the last two ever fire.
-TableRows Hundred() {
-  TableRows rows;
-  for (int i = 0; i < 98; ++i) rows.push_back({"q" + std::to_string(i), "z", ""});
-  for (const TableRow& r : Toggle()) rows.push_back(r);
-  return rows;
-}
-
-std::string Word(std::size_t n) {
-  std::string w;
-  for (std::size_t i = 0; i < n; ++i) w += (i * 7 % 3 == 0) ? 'b' : 'a';
-  return w;
-}
-
-void RunSteps(benchmark::State& state, TableRows rows, const std::string& word, long long limit) {
-  BenchHost host(std::move(rows), state.range(0) != 0);
+// The plain way in compiled code: every row searched with std::string::find
+// from the start of the word at every step, then the word rewritten.
+long long PlainLoop(const TableRows& rows, std::string& word, long long limit) {
+  std::vector<Substitution> program;
+  for (const TableRow& r : rows) {
+    Substitution s = ReadRow(r.PatternCell, r.ReplacementCell);
+    if (!s.Pattern.empty() || !s.Replacement.empty()) program.push_back(std::move(s));
+  }
   long long steps = 0;
-  host.Run(word, 16);  // warm up: buffers reach their working size
-  const long long before = g_allocations.load();
-  for (auto _ : state) steps += host.Run(word, limit);
-  const long long allocations = g_allocations.load() - before;
+  while (limit == 0 || steps < limit) {
+    const Substitution* fired = nullptr;
+    for (const Substitution& s : program) {
+      if (s.Pattern.empty()) {
+        word.insert(0, s.Replacement);
+      } else {
+        const std::size_t at = word.find(s.Pattern);
+        if (at == std::string::npos) continue;
+        word.replace(at, s.Pattern.size(), s.Replacement);
+      }
+      fired = &s;
+      break;
+    }
+    if (!fired) break;
+    ++steps;
+    if (fired->Terminal) break;
+  }
+  return steps;
+}
+
+std::string Repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string Binary(unsigned value, int digits) {
+  std::string out(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 1)
+    out[static_cast<std::size_t>(i)] = static_cast<char>('0' + (value & 1));
+  return out;
+}
+
+struct Workload {
+  const char* name;
+  const char* program;  // a file of bench/engine/programs
+  std::string word;
+  long long steps;       // 0: to the end
+  long long plainSteps;  // for the plain loop, where the full run takes too long
+};
+
+std::vector<Workload> Workloads() {
+  const std::string countdown = Binary(250000, 21) + "-";
+  return {
+      {"countdown", "countdown", countdown, 0, 0},
+      {"hundred_rows", "hundred", countdown, 262000, 262000},
+      {"reverse/1000", "reverse", Repeat("baa", 333) + "b", 2000, 2000},
+      {"reverse/100000", "reverse", Repeat("baa", 33333) + "b", 200000, 20000},
+      {"pair_in_uniform_word", "pair", Repeat("a", 20000) + "b", 0, 0},
+      {"double_to_16384", "double", Repeat("a", 8192), 0, 0},
+      {"multiply_100x100", "multiply", Repeat("a", 100) + "*" + Repeat("a", 100), 0, 0},
+  };
+}
+
+TableRows Program(const char* name) {
+  return ReadProgramText(std::string(DIVERE_BENCH_PROGRAMS) + "/" + name + ".txt");
+}
+
+void Rates(benchmark::State& state, long long steps, long long allocations) {
   state.SetItemsProcessed(steps);
+  state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
   state.counters["ns_per_step"] =
       benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(steps);
+  if (allocations >= 0)
+    state.counters["allocs_per_step"] = static_cast<double>(allocations) / static_cast<double>(steps);
 }
 
-// (a) a short program on a short word; arg: 0 without, 1 with the protocol lines.
-void BM_ShortWord(benchmark::State& state) { RunSteps(state, Toggle(), "xaby", 100000); }
-BENCHMARK(BM_ShortWord)->ArgName("protocol")->Arg(0)->Arg(1);
+// The engine as divere-cli runs it: the run loop at full speed.
+void BM_Engine(benchmark::State& state, const Workload& w) {
+  BenchHost host(Program(w.program), false);
+  host.Run(w.word, 16);  // warm up: buffers reach their working size
+  long long steps = 0;
+  const long long before = g_allocations.load();
+  for (auto _ : state) steps += host.Run(w.word, w.steps);
+  Rates(state, steps, g_allocations.load() - before);
+}
 
-// (b) reversing words of 1,000 and 10,000 characters. The first 2n steps of
-// a word of n letters: the marker's walk to the end, then carrying letters
-// back, the same mix of steps at both lengths.
-void BM_ReverseLongWord(benchmark::State& state) {
+void BM_PlainLoop(benchmark::State& state, const Workload& w) {
+  const TableRows rows = Program(w.program);
+  long long steps = 0;
+  for (auto _ : state) {
+    std::string word = w.word;
+    steps += PlainLoop(rows, word, w.plainSteps);
+  }
+  Rates(state, steps, -1);
+}
+
+// The protocol's two lines per step, on a short word and on a long one.
+void BM_WithProtocol(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(1));
-  RunSteps(state, Reverse(), Word(n), static_cast<long long>(2 * n));
+  BenchHost host(Program("reverse"), state.range(0) != 0);
+  const std::string word = Repeat("baa", n / 3) + "b";
+  host.Run(word, 16);
+  long long steps = 0;
+  const long long before = g_allocations.load();
+  for (auto _ : state) steps += host.Run(word, static_cast<long long>(2 * n));
+  Rates(state, steps, g_allocations.load() - before);
 }
-BENCHMARK(BM_ReverseLongWord)->ArgNames({"protocol", "length"})->ArgsProduct({{0, 1}, {1000, 10000}});
+BENCHMARK(BM_WithProtocol)->ArgNames({"protocol", "length"})->ArgsProduct({{0, 1}, {10, 1000}});
 
-// (c) a program of 100 substitutions.
-void BM_HundredRows(benchmark::State& state) { RunSteps(state, Hundred(), "xxabyy", 100000); }
-BENCHMARK(BM_HundredRows)->ArgName("protocol")->Arg(0)->Arg(1);
+const bool registered = [] {
+  static const std::vector<Workload> workloads = Workloads();
+  for (const Workload& w : workloads) {
+    benchmark::RegisterBenchmark((std::string("BM_Engine/") + w.name).c_str(), BM_Engine, std::cref(w))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_PlainLoop/") + w.name).c_str(), BM_PlainLoop, std::cref(w))
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 

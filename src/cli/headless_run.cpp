@@ -17,6 +17,8 @@ class HeadlessHost : public RunHost {
   const RuleSource& Rules() override { return table_; }
   std::string& WorkString() override { return word_; }
   void WorkStringChanged() override {}
+  // Nothing but the loop ever changes the word.
+  std::uint64_t WorkStringRevision() const override { return 0; }
   void RepaintRow(int) override {}
 
   // The row about to fire is made current right after it was highlighted and

@@ -1,5 +1,7 @@
 #include "engine/find_rule.h"
 
+#include <unordered_set>
+
 namespace divere {
 
 int FindRule(const RuleSource& rows, std::string_view work, Substitution& found) {
@@ -12,24 +14,50 @@ int FindRule(const RuleSource& rows, std::string_view work, Substitution& found)
 
 void RuleFinder::Parse(const RuleSource& rows) {
   candidates_.clear();
+  std::unordered_set<std::string> patterns;
+  std::vector<std::string> list;
   for (int r = 1; r < rows.RowCount(); ++r) {
     Substitution s = ReadRow(rows.Cell(kPatternColumn, r), rows.Cell(kReplacementColumn, r));
-    if (!s.Pattern.empty() || !s.Replacement.empty()) candidates_.push_back({r, std::move(s)});
+    if (s.Pattern.empty() && s.Replacement.empty()) continue;  // never applies
+    if (!patterns.insert(s.Pattern).second) continue;         // shadowed by an earlier row
+    const bool always = s.Pattern.empty();
+    list.push_back(s.Pattern);
+    candidates_.push_back({r, std::move(s)});
+    if (always) break;  // fires whenever it is reached: no row below it ever does
   }
+  matcher_.SetPatterns(std::move(list), settings_);
   source_ = &rows;
-  revision_ = rows.Revision();
+  tableRevision_ = rows.Revision();
+  tracking_ = false;
 }
 
-int RuleFinder::FindRule(const RuleSource& rows, std::string_view work, const Substitution*& found) {
-  if (source_ != &rows || revision_ != rows.Revision()) Parse(rows);
-  for (const ParsedRow& c : candidates_) {
-    if (Applies(c.substitution, work)) {
-      found = &c.substitution;
-      return c.row;
-    }
+Selection RuleFinder::Select(const RuleSource& rows, std::string_view work, std::uint64_t workRevision) {
+  if (source_ != &rows || tableRevision_ != rows.Revision()) Parse(rows);
+  if (!Tracks(work, workRevision)) {
+    matcher_.Forget();
+    tracking_ = true;
+    workRevision_ = workRevision;
+    length_ = work.size();
   }
-  found = nullptr;
-  return -1;
+  const IncrementalMatcher::Hit hit = matcher_.First(work);
+  selectionPending_ = hit.index >= 0;
+  if (hit.index < 0) return Selection{};
+  const ParsedRow& c = candidates_[static_cast<std::size_t>(hit.index)];
+  return Selection{c.row, &c.substitution, hit.position};
+}
+
+void RuleFinder::Rewrite(std::string& work, const Selection& s, std::uint64_t workRevision) {
+  const bool tracked = Current(work, workRevision);
+  selectionPending_ = false;
+  const std::size_t at = tracked ? s.Position : MatchPosition(*s.Rule, work);
+  const std::size_t removed = at == std::string::npos ? 0 : s.Rule->Pattern.size();
+  divere::Rewrite(work, *s.Rule, at);
+  if (!tracked) {
+    tracking_ = false;
+    return;
+  }
+  matcher_.Replaced(work, at == std::string::npos ? 0 : at, removed, s.Rule->Replacement.size());
+  length_ = work.size();
 }
 
 }  // namespace divere

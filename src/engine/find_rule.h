@@ -2,11 +2,13 @@
 // Selecting the substitution that fires next: the first row from the top that
 // applies to the work string.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/incremental_matcher.h"
 #include "engine/rule_source.h"
 #include "engine/substitution.h"
 
@@ -16,27 +18,66 @@ namespace divere {
 // `found`, or -1 when no row applies (then `found` means nothing).
 int FindRule(const RuleSource& rows, std::string_view work, Substitution& found);
 
-// The same selection for the run loop, which calls it once per step: the
-// parsed rows are kept while the source's revision stays the same, so an edit
-// still takes effect at the next call but an unchanged table is not re-read.
+// What fires next, and where.
+struct Selection {
+  int Row = -1;                        // the table row, or -1 when no row applies
+  const Substitution* Rule = nullptr;  // owned by the finder; valid until its next Select
+  std::size_t Position = std::string_view::npos;  // the leftmost occurrence; npos: in front
+};
+
+// The same selection for the run loop, which calls it once per step. The
+// parsed rows are kept while the table's revision stays the same, and what
+// is known of each row's occurrences is kept while the word changes only by
+// Rewrite: a step then costs what the rewrite changed. Any other change of
+// the word (an edit, a load) must come with a new `workRevision`; the finder
+// then starts afresh, so every edit takes effect at the next Select.
 class RuleFinder {
  public:
-  // Returns the row number, or -1; `found` points into the finder and stays
-  // valid until the next call.
-  int FindRule(const RuleSource& rows, std::string_view work, const Substitution*& found);
+  RuleFinder() = default;
+  // Tests choose how the matcher looks for new occurrences.
+  explicit RuleFinder(MatcherSettings settings) : settings_(settings) {}
+
+  Selection Select(const RuleSource& rows, std::string_view work, std::uint64_t workRevision);
+
+  // Where the last selection acts on `work` now: where Select found it, or,
+  // when the word has been replaced since, where the pattern stands now
+  // (npos: the replacement goes in front).
+  std::size_t PositionNow(const Selection& s, std::string_view work, std::uint64_t workRevision) const {
+    return Current(work, workRevision) ? s.Position : MatchPosition(*s.Rule, work);
+  }
+
+  // Performs the last selection on `work` at PositionNow and keeps what is
+  // known of the word up to date.
+  void Rewrite(std::string& work, const Selection& s, std::uint64_t workRevision);
 
  private:
   void Parse(const RuleSource& rows);
+  bool Tracks(std::string_view work, std::uint64_t workRevision) const {
+    return tracking_ && workRevision == workRevision_ && work.size() == length_;
+  }
+  // The last selection is still the one to perform where Select found it.
+  bool Current(std::string_view work, std::uint64_t workRevision) const {
+    return selectionPending_ && Tracks(work, workRevision);
+  }
 
   struct ParsedRow {
     int row;
     Substitution substitution;
   };
+  MatcherSettings settings_;
   const RuleSource* source_ = nullptr;
-  std::uint64_t revision_ = 0;
-  // Only rows that can ever apply, top to bottom: rows with an empty pattern
-  // and an empty replacement never fire and are left out.
+  std::uint64_t tableRevision_ = 0;
+  // Only rows that can ever fire, top to bottom: not a row whose pattern and
+  // replacement are both empty, not a row whose pattern an earlier row has,
+  // and nothing below the first row with an empty pattern.
   std::vector<ParsedRow> candidates_;
+  IncrementalMatcher matcher_;
+  // The word the matcher knows: its revision and its length (a cheap check
+  // against a host that changed the word without a new revision).
+  bool tracking_ = false;
+  std::uint64_t workRevision_ = 0;
+  std::size_t length_ = 0;
+  bool selectionPending_ = false;  // Select found a row that no Rewrite has performed yet
 };
 
 }  // namespace divere

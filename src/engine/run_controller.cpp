@@ -64,13 +64,17 @@ void RunController::PacingWait() {
   }
 }
 
-void RunController::PerformStep(int row, const Substitution& s) {
+// One step of the algorithm: every rewrite of the work string by the loop
+// happens here, and only here.
+void RunController::PerformStep(const Selection& s) {
   std::string& work = host_.WorkString();
-  const std::size_t match = MatchPosition(s, work);
-  if (LengthAfter(s, work, match) > kMaxWorkStringLength)
+  // The word may have been edited while the row was highlighted: the step
+  // then acts where the pattern stands now.
+  const std::size_t match = finder_.PositionNow(s, work, host_.WorkStringRevision());
+  if (LengthAfter(*s.Rule, work, match) > kMaxWorkStringLength)
     throw RunError("Рабочая строка стала бы длиннее 64 МБ. Выполнение остановлено.");
-  host_.AddStep(row, s, work);
-  Rewrite(work, s, match);
+  host_.AddStep(s.Row, *s.Rule, work);
+  finder_.Rewrite(work, s, host_.WorkStringRevision());
   host_.WorkStringChanged();
 }
 
@@ -78,16 +82,15 @@ void RunController::RunProgram(int count) {
   LoopGuard guard(loopActive_);
   silentEnd_ = false;
   while (!state_.Stopped) {
-    const Substitution* s = nullptr;
-    const int row = finder_.FindRule(host_.Rules(), host_.WorkString(), s);
-    if (row < 0) break;
-    HighlightRow(row);
+    const Selection s = finder_.Select(host_.Rules(), host_.WorkString(), host_.WorkStringRevision());
+    if (s.Row < 0) break;
+    HighlightRow(s.Row);
     if ((count < 0 && state_.Paused) || count == 0) return;
     if (count == 1) count = 0;
     if (count < 0) PacingWait();
     if (state_.Stopped) break;
-    const bool terminal = s->Terminal;
-    PerformStep(row, *s);
+    const bool terminal = s.Rule->Terminal;
+    PerformStep(s);
     UnhighlightRow();
     host_.ProcessMessages(count < 0 && state_.RunInterval <= 10);
     if (terminal) break;

@@ -61,7 +61,7 @@ class RunController {
 
  private:
   void PacingWait();
-  void PerformStep(int row, const Substitution& s);
+  void PerformStep(const Selection& s);
   void SetControls(const RunControls& c);
 
   RunHost& host_;

@@ -3,6 +3,7 @@
 // it with its widgets; the command-line runner, the benchmarks and the tests
 // implement it without any window.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ class RunHost {
   // in place and then calls WorkStringChanged, which shows it.
   virtual std::string& WorkString() = 0;
   virtual void WorkStringChanged() = 0;
+  // Changes whenever the work string is changed by anything but the loop's
+  // own rewrite: a user edit (also while a row is highlighted), Restore, a
+  // load. The loop keeps what it knows of the word only while this stays.
+  virtual std::uint64_t WorkStringRevision() const = 0;
 
   // Repaints the cells of columns 1..4 of a table row.
   virtual void RepaintRow(int row) = 0;

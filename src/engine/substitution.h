@@ -36,7 +36,10 @@ bool Applies(const Substitution& s, std::string_view work);
 std::size_t MatchPosition(const Substitution& s, std::string_view work);
 
 // The length `work` has after the substitution fired.
-std::size_t LengthAfter(const Substitution& s, std::string_view work, std::size_t match);
+inline std::size_t LengthAfter(const Substitution& s, std::string_view work, std::size_t match) {
+  const std::size_t removed = match == std::string_view::npos ? 0 : s.Pattern.size();
+  return work.size() - removed + s.Replacement.size();
+}
 
 // Performs the substitution on `work` in place, given its MatchPosition.
 void Rewrite(std::string& work, const Substitution& s, std::size_t match);

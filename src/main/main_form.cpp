@@ -418,6 +418,7 @@ void TMainForm::FormCreate() {
 
 void TMainForm::SetWorkEditText(const std::string& text) {
   work_ = text;
+  ++workRevision_;
   settingWorkText_ = true;
   WorkEdit->setText(ToQString(work_));
   settingWorkText_ = false;
@@ -486,6 +487,7 @@ void TMainForm::MemoChange() { SetTaskModified(); }
 void TMainForm::WorkEditChange() {
   if (settingWorkText_) return;
   if (auto bytes = FromQString(WorkEdit->text())) work_ = std::move(*bytes);
+  ++workRevision_;
   workShown_ = true;
   SetTaskModified();
 }

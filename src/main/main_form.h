@@ -180,6 +180,7 @@ class TMainForm : public QMainWindow, public RunHost {
   const RuleSource& Rules() override;
   std::string& WorkString() override { return work_; }
   void WorkStringChanged() override;
+  std::uint64_t WorkStringRevision() const override { return workRevision_; }
   void RepaintRow(int row) override;
   void MakeCurrentRow(int row) override;
   void ClearProtocol() override;
@@ -225,6 +226,7 @@ class TMainForm : public QMainWindow, public RunHost {
   QPixmap arrow_, grayArrow_;
 
   std::string work_;               // the work string (CP1251)
+  std::uint64_t workRevision_ = 0; // counts changes of work_ other than the run's rewrites
   bool workShown_ = true;          // WorkEdit shows work_
   bool settingWorkText_ = false;   // WorkEdit is being written by the program
   int pendingCurrentRow_ = -1;     // a current-row change left for the next pass

@@ -2,6 +2,7 @@
 // A run host without a window: it records what the loop asks of it, keeps a
 // fake clock for the pacing timer, and lets a test act at chosen moments.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ class FakeRunHost : public divere::RunHost {
   const divere::RuleSource& Rules() override { return table; }
   std::string& WorkString() override { return work; }
   void WorkStringChanged() override { ++workWrites; }
+  std::uint64_t WorkStringRevision() const override { return workRevision; }
   void RepaintRow(int row) override { repaints.push_back(row); }
   void MakeCurrentRow(int row) override { currentRow = row; }
   void ClearProtocol() override {
@@ -53,6 +55,12 @@ class FakeRunHost : public divere::RunHost {
     controller->StopRun();
     ++modifiedMarks;
   }
+  // What the main window does for a typed work string (or Restore, or a load).
+  void EditWork(std::string text) {
+    work = std::move(text);
+    ++workRevision;
+    SetTaskModified();
+  }
   // What the main window does for a typed table cell.
   void EditCell(int row, std::string pattern) {
     table.Edit()[static_cast<std::size_t>(row - 1)].PatternCell = std::move(pattern);
@@ -62,6 +70,7 @@ class FakeRunHost : public divere::RunHost {
 
   divere::ProgramTable table;
   std::string work;
+  std::uint64_t workRevision = 0;
   divere::RunController* controller = nullptr;
   std::function<void()> onMessages;
 

@@ -166,8 +166,7 @@ TEST(RunController, EditBetweenStepsIsHonoured) {
   Rig rig({{"a", "b", ""}, {"c", ".d", ""}}, "a");
   rig.ctl.StepBtnClick();
   EXPECT_EQ(rig.ctl.State().HighlightedRow, 1);
-  rig.host.work = "c";  // typed while the row is highlighted: not an edit that stops anything
-  rig.host.SetTaskModified();
+  rig.host.EditWork("c");  // typed while the row is highlighted: not an edit that stops anything
   rig.ctl.StepBtnClick();
   EXPECT_EQ(rig.host.work, "d");
   EXPECT_EQ(rig.host.steps, std::vector<std::string>{"2:c>d@c"});
@@ -179,8 +178,7 @@ TEST(RunController, WorkStringEditDuringWaitDoesNotStop) {
   Rig rig({{"a", "b", ""}}, "aa", 100);
   rig.host.onMessages = [&] {
     if (rig.host.clock == 20) {
-      rig.host.work = "xa";
-      rig.host.SetTaskModified();
+      rig.host.EditWork("xa");
     }
   };
   rig.ctl.RunBtnClick();

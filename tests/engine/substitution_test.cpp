@@ -79,11 +79,12 @@ TEST(FindRule, SelectionExamples) {
     Substitution plain;
     EXPECT_EQ(FindRule(c.table, Cp(c.work), plain), c.row) << c.work;
     RuleFinder finder;
-    const Substitution* cached = nullptr;
-    EXPECT_EQ(finder.FindRule(c.table, Cp(c.work), cached), c.row) << c.work;
+    const Selection cached = finder.Select(c.table, Cp(c.work), 0);
+    EXPECT_EQ(cached.Row, c.row) << c.work;
     if (c.row > 0) {
-      EXPECT_EQ(cached->Pattern, plain.Pattern);
-      EXPECT_EQ(cached->Replacement, plain.Replacement);
+      EXPECT_EQ(cached.Rule->Pattern, plain.Pattern);
+      EXPECT_EQ(cached.Rule->Replacement, plain.Replacement);
+      EXPECT_EQ(cached.Position, MatchPosition(plain, Cp(c.work)));
     }
   }
 }
@@ -105,18 +106,19 @@ TEST(FindRule, CommentAndArrowColumnsAreIgnored) {
 TEST(RuleFinder, SeesEveryEditAtItsNextCall) {
   ProgramTable table = Table({{"a", "b"}});
   RuleFinder finder;
-  const Substitution* s = nullptr;
-  ASSERT_EQ(finder.FindRule(table, "a", s), 1);
+  ASSERT_EQ(finder.Select(table, "a", 0).Row, 1);
   table.Edit()[0].PatternCell = "c";
-  EXPECT_EQ(finder.FindRule(table, "a", s), -1);
-  EXPECT_EQ(finder.FindRule(table, "c", s), 1);
+  EXPECT_EQ(finder.Select(table, "a", 0).Row, -1);
+  EXPECT_EQ(finder.Select(table, "c", 1).Row, 1);
   table.Edit().insert(table.Edit().begin(), TableRow{"", "z", ""});
-  EXPECT_EQ(finder.FindRule(table, "c", s), 1);
-  EXPECT_EQ(s->Replacement, "z");
+  Selection s = finder.Select(table, "c", 1);
+  EXPECT_EQ(s.Row, 1);
+  EXPECT_EQ(s.Rule->Replacement, "z");
   // A different table with the same revision is not confused with the first.
   ProgramTable other = Table({{"q", "r"}});
-  EXPECT_EQ(finder.FindRule(other, "q", s), 1);
-  EXPECT_EQ(s->Replacement, "r");
+  s = finder.Select(other, "q", 1);
+  EXPECT_EQ(s.Row, 1);
+  EXPECT_EQ(s.Rule->Replacement, "r");
 }
 
 TEST(Rewrite, LeftmostOccurrenceEmptyPatternAndMissingPattern) {
@@ -157,5 +159,13 @@ TEST(FindBytes, AgreesWithPlainSearchAcrossFalseStarts) {
     }
   }
   EXPECT_EQ(FindBytes(std::string(100, 'a'), std::string(99, 'a') + "b"), std::string_view::npos);
+  // Two letters in a uniform word, the pair at every place around the blocks
+  // that the fallback compares at once.
+  for (std::size_t n = 0; n < 60; ++n) {
+    const std::string uniform = std::string(n, 'a') + "b" + std::string(n % 7, 'a');
+    EXPECT_EQ(FindBytes(uniform, "ab"), uniform.find("ab")) << n;
+    EXPECT_EQ(FindBytes(uniform, "ba"), uniform.find("ba")) << n;
+    EXPECT_EQ(FindBytes(std::string(n, 'a'), "ab"), std::string_view::npos) << n;
+  }
   EXPECT_EQ(FindBytes("abc", ""), 0u);
 }

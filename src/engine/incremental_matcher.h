@@ -1,0 +1,111 @@
+#pragma once
+// Which of a list of patterns comes first in the work string, and where its
+// leftmost occurrence stands, kept up to date through the run's rewrites.
+//
+// For every pattern the matcher remembers its first few occurrences and a
+// horizon before which it knows them all ("none to the end" included). A
+// rewrite of [p, p + removed) by `inserted` letters destroys the occurrences
+// that overlap the removed letters, shifts those after them, and can create
+// new ones only where they touch an inserted letter or the join: starting in
+// [p - m + 1, p + inserted - 1] for a pattern of m letters. Those few places
+// are all it looks at, so a step costs what the rewrite changed, not the
+// word's length.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/pattern_automaton.h"
+
+namespace divere {
+
+// How new occurrences are looked for after a rewrite: pattern by pattern at
+// each place they could start (cheap for a few short patterns), or in one
+// pass of the multi-pattern automaton over the letters around the rewrite
+// (cheap for many). kCheaper picks per step; the others are for tests.
+enum class OccurrenceSearch { kCheaper, kByPattern, kByAutomaton };
+
+struct MatcherSettings {
+  OccurrenceSearch search = OccurrenceSearch::kCheaper;
+  std::size_t denseLimit = PatternAutomaton::kDenseLimit;
+};
+
+class IncrementalMatcher {
+ public:
+  static constexpr std::size_t npos = std::string_view::npos;
+
+  struct Hit {
+    int index = -1;               // the first pattern (in list order) that occurs; -1: none
+    std::size_t position = npos;  // its leftmost occurrence; npos for an empty pattern
+  };
+
+  // Takes a new list of patterns, none of them twice. An empty pattern
+  // stands for a row that fires at every step, so it may only come last.
+  // Forgets the word.
+  void SetPatterns(std::vector<std::string> patterns, MatcherSettings settings = {});
+
+  // Forgets everything known of the word: the next First searches afresh.
+  void Forget() { explored_ = 0; }
+
+  // The first pattern that occurs in `work` and where. Searches a pattern's
+  // unexplored part only when the walk from the top reaches it.
+  Hit First(std::string_view work);
+
+  // Brings what is known up to date after work[p, p + removed) of the word
+  // that First or the last Replaced saw was replaced by `inserted` letters;
+  // `work` is the word after the rewrite.
+  void Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
+
+ private:
+  // How many occurrences of a pattern are remembered.
+  static constexpr std::size_t kKept = 4;
+
+  // What is known of one pattern's occurrences: every occurrence that
+  // starts before `horizon` is in `starts` (in order, all before the
+  // horizon); horizon npos: every occurrence in the word is.
+  struct Knowledge {
+    std::size_t horizon = 0;
+    std::size_t count = 0;
+    std::size_t starts[kKept];
+  };
+  // The occurrences a rewrite created, in order; one more than is kept, so
+  // the horizon can be set where the kept ones end.
+  struct NewOccurrences {
+    std::uint64_t stamp = 0;
+    std::size_t count = 0;
+    std::size_t starts[kKept + 1];
+  };
+  struct Rewrite {
+    std::size_t p, removed, inserted;
+  };
+
+  bool Probe(std::size_t index, std::string_view work);
+  void Update(std::size_t index, const Rewrite& r, const std::size_t* fresh, std::size_t freshCount);
+  void ReplacedByPattern(std::string_view work, const Rewrite& r);
+  void ReplacedByAutomaton(std::string_view work, const Rewrite& r);
+  bool Live(std::size_t index) const { return (live_[index / 64] >> (index % 64)) & 1; }
+  void SetLive(std::size_t index, bool live);
+
+  std::vector<std::string> patterns_;
+  std::vector<std::size_t> lengths_;       // the patterns' lengths, looked up at every step
+  std::vector<std::size_t> lengthsAbove_;  // lengthsAbove_[i]: the sum of lengths_[0 .. i - 1]
+  PatternAutomaton automaton_;
+  OccurrenceSearch search_ = OccurrenceSearch::kCheaper;
+
+  std::vector<Knowledge> known_;
+  // Bit i: pattern i may occur (it knows an occurrence or has a horizon).
+  std::vector<std::uint64_t> live_;
+  // Patterns [0, explored_) were reached by First since the word was last
+  // forgotten; the others hold the starting knowledge (nothing known), which
+  // no rewrite changes, and are left alone.
+  std::size_t explored_ = 0;
+
+  // What the last automaton pass found: valid where the stamp is stamp_.
+  std::vector<NewOccurrences> new_;
+  std::uint64_t stamp_ = 0;
+  std::vector<std::uint32_t> newlyFound_;  // patterns it found that occurred nowhere before
+};
+
+}  // namespace divere

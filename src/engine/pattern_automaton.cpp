@@ -1,0 +1,118 @@
+#include "engine/pattern_automaton.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace divere {
+
+std::int32_t PatternAutomaton::Child(std::int32_t state, unsigned char c) const {
+  const auto s = static_cast<std::size_t>(state);
+  const auto begin = childLetter_.begin() + childBegin_[s];
+  const auto end = childLetter_.begin() + childBegin_[s + 1];
+  const auto it = std::lower_bound(begin, end, c);
+  if (it == end || *it != c) return -1;
+  return childState_[static_cast<std::size_t>(it - childLetter_.begin())];
+}
+
+std::int32_t PatternAutomaton::SparseNext(std::int32_t state, unsigned char c) const {
+  for (;;) {
+    if (state == 0) return rootNext_[c];
+    const std::int32_t child = Child(state, c);
+    if (child >= 0) return child;
+    state = fail_[static_cast<std::size_t>(state)];
+  }
+}
+
+void PatternAutomaton::Build(const std::vector<std::string>& patterns, std::size_t denseLimit) {
+  // The trie, first with a list of children per state.
+  std::vector<std::vector<std::pair<unsigned char, std::int32_t>>> children(1);
+  std::vector<std::int32_t> output(1, -1);
+  longest_ = 0;
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    const std::string& p = patterns[i];
+    if (p.empty()) continue;
+    longest_ = std::max(longest_, p.size());
+    std::int32_t state = 0;
+    for (char ch : p) {
+      const auto c = static_cast<unsigned char>(ch);
+      auto& kids = children[static_cast<std::size_t>(state)];
+      auto it = std::find_if(kids.begin(), kids.end(), [c](const auto& k) { return k.first == c; });
+      if (it != kids.end()) {
+        state = it->second;
+        continue;
+      }
+      const auto added = static_cast<std::int32_t>(children.size());
+      kids.emplace_back(c, added);
+      children.emplace_back();
+      output.push_back(-1);
+      state = added;
+    }
+    output[static_cast<std::size_t>(state)] = static_cast<std::int32_t>(i);
+  }
+
+  // The same trie with the children of all states in one sorted array.
+  const std::size_t states = children.size();
+  childBegin_.assign(states + 1, 0);
+  childLetter_.clear();
+  childState_.clear();
+  for (std::size_t s = 0; s < states; ++s) {
+    std::sort(children[s].begin(), children[s].end());
+    childBegin_[s] = static_cast<std::uint32_t>(childLetter_.size());
+    for (const auto& [c, t] : children[s]) {
+      childLetter_.push_back(c);
+      childState_.push_back(t);
+    }
+  }
+  childBegin_[states] = static_cast<std::uint32_t>(childLetter_.size());
+  output_ = std::move(output);
+
+  // Failure links and output chains, breadth first so that every state's
+  // suffixes are done before it.
+  for (int c = 0; c < 256; ++c) rootNext_[c] = std::max(Child(0, static_cast<unsigned char>(c)), 0);
+  fail_.assign(states, 0);
+  firstOutput_.assign(states, -1);
+  nextOutput_.assign(states, -1);
+  std::vector<std::int32_t> order{0};
+  order.reserve(states);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const auto u = static_cast<std::size_t>(order[i]);
+    for (std::uint32_t k = childBegin_[u]; k < childBegin_[u + 1]; ++k) {
+      const std::int32_t v = childState_[k];
+      const auto vi = static_cast<std::size_t>(v);
+      fail_[vi] = u == 0 ? 0 : SparseNext(fail_[u], childLetter_[k]);
+      const std::int32_t suffixOutput = firstOutput_[static_cast<std::size_t>(fail_[vi])];
+      firstOutput_[vi] = output_[vi] >= 0 ? v : suffixOutput;
+      nextOutput_[vi] = suffixOutput;
+      order.push_back(v);
+    }
+  }
+
+  // The dense table, when it is small enough: every transition looked up once.
+  std::fill(std::begin(letterClass_), std::end(letterClass_), std::uint16_t{0});
+  std::vector<unsigned char> letterOf{0};
+  for (unsigned char c : childLetter_) {
+    if (letterClass_[c] != 0) continue;
+    letterClass_[c] = static_cast<std::uint16_t>(letterOf.size());
+    letterOf.push_back(c);
+  }
+  shift_ = 0;
+  while ((std::size_t{1} << shift_) < letterOf.size()) ++shift_;
+  const std::size_t classes = std::size_t{1} << shift_;
+  dense_.clear();
+  if (states * classes > std::min<std::size_t>(denseLimit, std::size_t{1} << 31)) {
+    shift_ = 0;
+    return;
+  }
+  std::vector<std::uint32_t> dense(states * classes, 0);
+  for (std::int32_t u : order) {
+    const std::size_t row = static_cast<std::size_t>(u) << shift_;
+    const std::size_t failRow = static_cast<std::size_t>(fail_[static_cast<std::size_t>(u)]) << shift_;
+    for (std::size_t k = 1; k < letterOf.size(); ++k) {
+      const std::int32_t child = Child(u, letterOf[k]);
+      dense[row + k] = child >= 0 ? static_cast<std::uint32_t>(child) << shift_ : u == 0 ? 0 : dense[failRow + k];
+    }
+  }
+  dense_ = std::move(dense);
+}
+
+}  // namespace divere
