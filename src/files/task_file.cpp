@@ -104,7 +104,9 @@ LoadedTask ReadTask(BlockSource& source, std::uint64_t fileSize) {
   // string is never copied.
   const std::size_t textEnd = std::min(work.find('\0'), work.size());
   if (textEnd > 0) {
-    work.resize(std::min(work.find_first_of("\r\n"), textEnd));
+    // Two scans for one byte each run at memory speed, unlike one scan for either.
+    const std::string_view text(work.data(), textEnd);
+    work.resize(std::min({text.find('\r'), text.find('\n'), textEnd}));
     task.WorkString = std::move(work);
   }
   task.Rows = LinesToGrid(SplitLines(rows));

@@ -15,6 +15,7 @@
 #include "engine/run_controller.h"
 #include "engine/run_host.h"
 #include "main/task_document.h"
+#include "main/work_edit.h"
 #include "protocol/protocol_lines.h"
 
 class QAction;
@@ -61,7 +62,7 @@ class TMainForm : public QMainWindow, public RunHost {
   QWidget* LentaPanel;
   QLabel* Label2;
   PaintBox* NumPB;
-  QLineEdit* WorkEdit;
+  TWorkEdit* WorkEdit;
   QWidget* Panel5;
   QToolButton* ProtocolBtn;
   QLabel* Panel3;
@@ -141,8 +142,10 @@ class TMainForm : public QMainWindow, public RunHost {
   // Reads a task file into the window: everything or, when the file cannot
   // be read, nothing (an error box says so). True when it was loaded.
   bool OpenTaskFile(const std::filesystem::path& path);
-  // Puts a loaded task into the window at once.
+  // Puts a loaded task into the window at once; from an rvalue, a long work
+  // string is moved into the field rather than copied.
   void ApplyTask(const LoadedTask& task);
+  void ApplyTask(LoadedTask&& task);
 
   // Shows a refused character's message at the given field.
   void RefuseCharacter(QWidget* field, const QString& character);
@@ -189,9 +192,8 @@ class TMainForm : public QMainWindow, public RunHost {
   ProtocolLog protocol_;
   QPixmap arrow_, grayArrow_;
 
-  std::string work_;               // the work string (CP1251)
+  std::string work_;               // the work string (CP1251), which WorkEdit shows and edits
   bool workShown_ = true;          // WorkEdit shows work_
-  bool settingWorkText_ = false;   // WorkEdit is being written by the program
   int pendingCurrentRow_ = -1;     // a current-row change left for the next pass
   std::set<int> pendingRepaints_;  // rows to repaint at the next pass
   int passDepth_ = 0;              // inside a pass of event processing

@@ -13,6 +13,11 @@
 namespace divere {
 
 void TMainForm::ApplyTask(const LoadedTask& task) {
+  LoadedTask copy = task;
+  ApplyTask(std::move(copy));
+}
+
+void TMainForm::ApplyTask(LoadedTask&& task) {
   std::string condition;
   condition.reserve(task.Condition.size());
   for (std::size_t i = 0; i < task.Condition.size(); ++i) {
@@ -21,7 +26,7 @@ void TMainForm::ApplyTask(const LoadedTask& task) {
   }
   ProgrGrid->HideEditor();
   Memo->setPlainText(ToQString(condition));
-  if (task.WorkString) WorkEdit->setText(ToQString(*task.WorkString));
+  if (task.WorkString) WorkEdit->SetBytes(std::move(*task.WorkString));
   ProgrGrid->Model().SetRows(task.Rows);
   if (ProgrGrid->Row() >= 1 && ProgrGrid->Row() != CurrentRow) SelectRow(ProgrGrid->Row());
   UpBtn->setEnabled(CurrentRow > 1);
@@ -39,7 +44,7 @@ bool TMainForm::OpenTaskFile(const std::filesystem::path& path) {
                         "Не удалось загрузить файл '" + PathToQString(path).toStdString() + "'");
     return false;
   }
-  ApplyTask(task);
+  ApplyTask(std::move(task));
   document_.SetFileName(path);
   document_.ClearModified();
   UpdateCaption();
