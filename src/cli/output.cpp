@@ -64,12 +64,23 @@ Output::Output(std::FILE* file, bool cp1251) : file_(file), cp1251_(cp1251), ter
 Output::~Output() { Flush(); }
 
 void Output::Append(std::string_view bytes) {
-  buffer_ += bytes;
   written_ += bytes.size();
-  if (buffer_.size() >= kFlushAt) Flush();
+  if (bytes.size() < kFlushAt) {
+    buffer_ += bytes;
+    if (buffer_.size() >= kFlushAt) Flush();
+    return;
+  }
+  // A long piece goes out as it is, without a copy in the buffer.
+  Flush();
+  errno = 0;
+  if (!failed_ && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    failed_ = true;
+    error_ = errno;
+  }
 }
 
 std::uint64_t Output::SizeOf(std::string_view text) const {
+  if (cp1251_ && !terminal_) return text.size();
   const ByteTable& t = Table(cp1251_, terminal_);
   std::uint64_t n = 0;
   for (const char c : text) n += t.length[static_cast<unsigned char>(c)];
@@ -77,6 +88,10 @@ std::uint64_t Output::SizeOf(std::string_view text) const {
 }
 
 void Output::Text(std::string_view text) {
+  if (cp1251_ && !terminal_) {
+    Append(text);  // every byte as it is
+    return;
+  }
   const ByteTable& t = Table(cp1251_, terminal_);
   // Runs of bytes written as they are go in whole; a long line is converted
   // piece by piece, so that it never needs a second copy.

@@ -428,11 +428,12 @@ TEST(CliRun, ProtocolOutputStopsAtItsLimit) {
 }
 
 TEST(CliRun, DefaultOutputLimitIsOneGibibyte) {
-  // Each step writes about twice the word, which grows by one: the protocol
-  // passes 1 GiB after some 23,000 steps, well before the step limit.
+  // Each step puts 1 MiB in front of the word and writes about twice the
+  // word: the protocol passes 1 GiB after some 32 steps, before the word
+  // passes 64 MiB.
   TempDir dir;
-  const auto grow = dir.Write("grow.txt", "a -> aa\r\n");
-  const CliResult r = RunCli({"run", grow.string(), "--word", "a", "--cp1251"}, {.stdoutPath = "/dev/null"});
+  const auto grow = dir.Write("grow.txt", "\t" + std::string(1u << 20, 'a') + "\t\r\n");
+  const CliResult r = RunCli({"run", grow.string(), "--cp1251"}, {.stdoutPath = "/dev/null"});
   EXPECT_EQ(r.code, 4);
   EXPECT_NE(r.err.find("(1073741824 байта, --max-output)"), std::string::npos) << r.err;
 }
