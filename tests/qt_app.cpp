@@ -1,8 +1,11 @@
 // One QApplication for a whole widget test program, on the offscreen
 // platform unless the environment names another; made before the first test
-// and kept to the end, since Qt allows only one per process.
+// and kept to the end, since Qt allows only one per process. Settings go to a
+// temporary folder, never to the user's own.
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,10 @@ class QtAppEnvironment : public ::testing::Environment {
     static char name[] = "divere_tests";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    static QTemporaryDir settings;
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+      for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+        QSettings::setPath(format, scope, settings.path());
   }
 };
 [[maybe_unused]] ::testing::Environment* const kQtAppEnvironment =

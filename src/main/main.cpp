@@ -1,18 +1,30 @@
-// The program entry: the application, Qt's Russian texts, the main window,
-// and the task file named on the command line.
+// The program entry: the application and its icon, Qt's Russian texts, the
+// windows (the main window, the about box, the help window), and the task
+// file named on the command line (or opened from the desktop, which names it
+// the same way).
 
 #include <QApplication>
 #include <QStringList>
 
+#include "info/about_box.h"
+#include "info/help_form.h"
+#include "main/app_icon.h"
 #include "main/main_form.h"
 #include "platform/qt_dialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  app.setWindowIcon(divere::AppIcon());
+  // The desktop entry's name, so the window and its file ties find it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("divere"));
   divere::InstallQtRussianTranslation(app);
   divere::QtDialogs dialogs;
   divere::TMainForm form(dialogs);
   dialogs.SetOwner(&form);
+  divere::TAboutBox aboutBox(&form);
+  divere::THelpForm helpForm(&form);
+  form.AboutBox = &aboutBox;
+  form.HelpForm = &helpForm;
   form.show();
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 1) form.OpenTaskFile(divere::QStringToPath(args.at(1)));

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -107,7 +108,7 @@ void PaintBox::paintEvent(QPaintEvent*) {
 }
 
 TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), runner_(*this) {
+    : QMainWindow(parent), zqFileMan1(dialogs), dialogs_(dialogs), runner_(*this) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Нормальные алгорифмы Дивере"));
   setFont(PixelFont(QStringLiteral("MS Sans Serif"), 13));
@@ -124,6 +125,8 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  // The recent files list writes itself back while the menu it reads is alive.
+  FileHistory.reset();
   // The child widgets outlive this part of the window: an editor still open
   // in the table reports its closing while it is destroyed, and nothing of
   // the window may be called by then.
@@ -336,11 +339,11 @@ void TMainForm::CreateMenus() {
                   &TMainForm::ExportMIClick);
   N1 = separator(FileMenu, "N1");
   N1->setVisible(false);
-  FileMenu1 = item(FileMenu, "FileMenu1", QStringLiteral("1"), {}, &TMainForm::N51Click);
-  N21 = item(FileMenu, "N21", QStringLiteral("2"), {}, &TMainForm::N51Click);
-  N31 = item(FileMenu, "N31", QStringLiteral("3"), {}, &TMainForm::N51Click);
-  N41 = item(FileMenu, "N41", QStringLiteral("4"), {}, &TMainForm::N51Click);
-  N51 = item(FileMenu, "N51", QStringLiteral("5"), {}, &TMainForm::N51Click);
+  FileMenu1 = item(FileMenu, "FileMenu1", QStringLiteral("1"), {}, nullptr);
+  N21 = item(FileMenu, "N21", QStringLiteral("2"), {}, nullptr);
+  N31 = item(FileMenu, "N31", QStringLiteral("3"), {}, nullptr);
+  N41 = item(FileMenu, "N41", QStringLiteral("4"), {}, nullptr);
+  N51 = item(FileMenu, "N51", QStringLiteral("5"), {}, nullptr);
   for (QAction* a : {FileMenu1, N21, N31, N41, N51}) a->setVisible(false);
   N2 = separator(FileMenu, "N2");
   ExitMI = item(FileMenu, "ExitMI", QStringLiteral("Выход"), QKeySequence(Qt::ALT | Qt::Key_F4), &TMainForm::ExitMIClick);
@@ -408,6 +411,7 @@ void TMainForm::FormCreate() {
   // The work string.
   SetWorkEditText("1011");
   ControlsChanged(runner_.Controls());
+  FileFormCreate();
 }
 
 void TMainForm::SetWorkEditText(const std::string& text) {
@@ -481,9 +485,10 @@ void TMainForm::WorkEditChange() {
 }
 
 void TMainForm::SetTaskModified() {
-  if (runner_.State().HighlightedRow >= 1) return;
-  runner_.StopRun();
-  document_.MarkModified();
+  // While a row is highlighted (a step sequence, a pause, a paced run's
+  // wait) an edit stops nothing, but it is still a change of the task.
+  if (runner_.State().HighlightedRow < 1) runner_.StopRun();
+  zqFileMan1.MarkModified();
 }
 
 void TMainForm::RefuseCharacter(QWidget* field, const QString& character) {
@@ -505,12 +510,20 @@ void TMainForm::RestoreBtnClick() {
 }
 
 void TMainForm::UpdateCaption() {
-  CaptionFileName = document_.FileName();
+  CaptionFileName = zqFileMan1.FileName();
   LastFileName = CaptionFileName;
   if (CaptionFileName.empty())
     setWindowTitle(QStringLiteral("Нормальный алгорифм Дивере"));
   else
     setWindowTitle(QStringLiteral("Нормальный алгорифм Дивере: ") + PathToQString(CaptionFileName));
+}
+
+void TMainForm::HelpMIClick() {
+  if (HelpForm) HelpForm->exec();
+}
+
+void TMainForm::AboutMIClick() {
+  if (AboutBox) AboutBox->exec();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

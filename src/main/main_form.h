@@ -9,17 +9,23 @@
 #include <QPixmap>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "engine/run_controller.h"
 #include "engine/run_host.h"
-#include "main/task_document.h"
+#include "files/task_file.h"
+#include "files/zq_file_history.h"
+#include "files/zq_file_man.h"
 #include "main/work_edit.h"
+#include "platform/qt_menu_items.h"
+#include "platform/qt_settings_store.h"
 #include "protocol/protocol_lines.h"
 
 class QAction;
 class QActionGroup;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -80,6 +86,10 @@ class TMainForm : public QMainWindow, public RunHost {
   QAction* ProtocolMI;
   QAction *HelpMI, *AboutMI;
 
+  // The help window and the about box, made by the program entry after this window.
+  QDialog* HelpForm = nullptr;
+  QDialog* AboutBox = nullptr;
+
   // ---- window state
   std::string StoredWorkString;
   std::filesystem::path CaptionFileName;
@@ -90,8 +100,16 @@ class TMainForm : public QMainWindow, public RunHost {
   bool EnterPressed = false;
   bool ArrowColumnAllowed = false;
 
+  // ---- task files
+  TzqFileMan zqFileMan1;
+  // The task has been read from or written to disk since the start or the last New.
+  bool FileOnDisk = false;
+  std::unique_ptr<TzqFileHistory> FileHistory;
+  FileDialogRequest ImportDialog;
+  FileDialogRequest ExportDialog;
+
   RunController& Runner() { return runner_; }
-  TaskDocument& Document() { return document_; }
+  TzqFileMan& Document() { return zqFileMan1; }
   ProtocolLog& Protocol() { return protocol_; }
   // The work string as the run sees it (CP1251); the field may show it a
   // moment later during a run at full speed.
@@ -100,13 +118,13 @@ class TMainForm : public QMainWindow, public RunHost {
   long long EventPasses() const { return eventPasses_; }
 
   // ---- commands and events
-  void NewBtnClick() {}
-  void OpenBtnClick() {}
-  void SaveBtnClick() {}
-  void SaveAsMIClick() {}
-  void ImportMIClick() {}
-  void ExportMIClick() {}
-  void N51Click() {}
+  void NewBtnClick();
+  void OpenBtnClick();
+  void SaveBtnClick();
+  void SaveAsMIClick();
+  void ImportMIClick();
+  void ExportMIClick();
+  void N51Click(QAction* item);
   void ExitMIClick();
   void RunBtnClick();
   void StepBtnClick();
@@ -115,8 +133,8 @@ class TMainForm : public QMainWindow, public RunHost {
   void RunTimerTimer();
   void VMinMIClick(QAction* item);
   void ProtocolBtnClick() {}
-  void HelpMIClick() {}
-  void AboutMIClick() {}
+  void HelpMIClick();
+  void AboutMIClick();
   void StoreBtnClick();
   void RestoreBtnClick();
   void MemoChange();
@@ -126,6 +144,12 @@ class TMainForm : public QMainWindow, public RunHost {
   void FormResize();
   void NumPBPaint(QPainter& painter);
   bool FormCloseQuery();
+
+  // The file manager's callbacks.
+  void zqFileMan1ReadyCreate(std::string& fileName);
+  bool zqFileMan1ReadyOpen(const std::filesystem::path& fileName);
+  bool zqFileMan1ReadySave(const std::filesystem::path& fileName);
+  void zqFileMan1NameChanged();
 
   // The program table (its events and row commands).
   void ProgrGridDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool fixed);
@@ -139,9 +163,13 @@ class TMainForm : public QMainWindow, public RunHost {
   void UpBtnClick();
   void DownBtnClick();
 
-  // Reads a task file into the window: everything or, when the file cannot
-  // be read, nothing (an error box says so). True when it was loaded.
+  // Opens a task file named on the command line or dropped onto the window,
+  // as Open does with a chosen file (the unsaved-changes question first):
+  // everything or, when the file cannot be read, nothing (an error box says
+  // so). True when it was loaded.
   bool OpenTaskFile(const std::filesystem::path& path);
+  // The task as the window holds it, as a task file stores it.
+  Task CurrentTask() const;
   // Puts a loaded task into the window at once; from an rvalue, a long work
   // string is moved into the field rather than copied.
   void ApplyTask(const LoadedTask& task);
@@ -177,6 +205,11 @@ class TMainForm : public QMainWindow, public RunHost {
   void CreateMenus();
   void FormCreate();
   void UpdateLastColumnWidth();
+  // The file commands' part of FormCreate: the file manager, the dialogs,
+  // the recent files list, and opening files dropped onto the window.
+  void FileFormCreate();
+  // After the table's rows have been replaced: the current row and the row buttons.
+  void TableRowsReplaced();
   // Shows what a run at full speed left for the next pass: the work string,
   // the current row and the rows to repaint.
   void FlushRunView();
@@ -188,7 +221,9 @@ class TMainForm : public QMainWindow, public RunHost {
 
   Dialogs& dialogs_;
   RunController runner_;
-  TaskDocument document_;
+  QtSettingsStore registry_;
+  std::unique_ptr<QtMenu> fileMenu_;  // FileMenu as the recent files list sees it
+  QObject* fileDrop_ = nullptr;       // opens task files dropped onto the window
   ProtocolLog protocol_;
   QPixmap arrow_, grayArrow_;
 

@@ -73,10 +73,13 @@ void TMainForm::SelectRow(int row) {
 
 void TMainForm::ProgrGridKeyDown(int key, Qt::KeyboardModifiers shift) {
   const bool ctrl = shift & Qt::ControlModifier;
-  if (key == Qt::Key_Right && ProgrGrid->Col() == kPatternColumn) {
+  // Inside an open cell editor Left and Right move the caret; they cross
+  // the arrow column only where they leave the cell.
+  const bool leaves = ProgrGrid->ArrowLeavesCell(key);
+  if (key == Qt::Key_Right && leaves && ProgrGrid->Col() == kPatternColumn) {
     ProgrGrid->SetCurrentCell(kArrowColumn, ProgrGrid->Row());
     ArrowColumnAllowed = true;
-  } else if (key == Qt::Key_Left && ProgrGrid->Col() == kReplacementColumn) {
+  } else if (key == Qt::Key_Left && leaves && ProgrGrid->Col() == kReplacementColumn) {
     ProgrGrid->SetCurrentCell(kPatternColumn, ProgrGrid->Row());
     ArrowColumnAllowed = true;
   } else if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && ctrl && (shift & Qt::ShiftModifier)) {
@@ -149,7 +152,7 @@ void TMainForm::UpBtnClick() {
   ProgrGrid->SetCurrentCell(ProgrGrid->Col(), CurrentRow - 1);
   // The order decides which substitution fires, so a move is a change of the
   // task; it neither stops a run nor touches the highlight.
-  document_.MarkModified();
+  zqFileMan1.MarkModified();
 }
 
 void TMainForm::DownBtnClick() {
@@ -157,7 +160,7 @@ void TMainForm::DownBtnClick() {
   ProgrGrid->HideEditor();
   ProgrGrid->Model().SwapRows(CurrentRow, CurrentRow + 1);
   ProgrGrid->SetCurrentCell(ProgrGrid->Col(), CurrentRow + 1);
-  document_.MarkModified();
+  zqFileMan1.MarkModified();
 }
 
 }  // namespace divere

@@ -348,6 +348,15 @@ void TProgrGrid::HideEditor() {
   closeEditor(e, QAbstractItemDelegate::NoHint);
 }
 
+bool TProgrGrid::ArrowLeavesCell(int key) const {
+  const QLineEdit* editor = editor_.data();
+  if (!Editing() || !editor) return true;
+  if (editor->hasSelectedText()) return false;
+  if (key == Qt::Key_Left) return editor->cursorPosition() == 0;
+  if (key == Qt::Key_Right) return editor->cursorPosition() == editor->text().size();
+  return true;
+}
+
 bool TProgrGrid::IsCommandKey(int key, Qt::KeyboardModifiers m) const {
   if (!(m & Qt::ControlModifier)) return false;
   return key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete || key == Qt::Key_Up ||
@@ -391,12 +400,8 @@ bool TProgrGrid::EditorKey(QLineEdit* editor, QKeyEvent* event) {
     focusNextPrevChild(key == Qt::Key_Tab && !(m & Qt::ShiftModifier));
     return true;
   }
-  const bool noSelection = !editor->hasSelectedText();
-  const bool atLeft = noSelection && editor->cursorPosition() == 0;
-  const bool atRight = noSelection && editor->cursorPosition() == editor->text().size();
   const bool leaves = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
-                      key == Qt::Key_PageDown || (key == Qt::Key_Left && atLeft) ||
-                      (key == Qt::Key_Right && atRight);
+                      key == Qt::Key_PageDown || ((key == Qt::Key_Left || key == Qt::Key_Right) && ArrowLeavesCell(key));
   if (leaves) {
     // At the edge of its text the editor hands the arrow to the table.
     HideEditor();

@@ -136,6 +136,10 @@ class TProgrGrid : public QTableView {
   void ShowEditor();
   // Closes the in-place editor, keeping its text (the closing report follows).
   void HideEditor();
+  // Whether Left or Right leaves the current cell: always without an open
+  // editor; in the editor only at the start (Left) or the end (Right) of its
+  // text, with nothing selected. Inside the text the editor moves its caret.
+  bool ArrowLeavesCell(int key) const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -16,26 +16,40 @@ enum class MessageButtons { Ok, YesNo, YesNoCancel, OkCancel };
 // gives Cancel (or No, or OK, when the box has no Cancel button).
 enum class DialogButton { Ok, Yes, No, Cancel };
 
+// What a file dialog checks before it accepts a name.
+struct FileDialogOptions {
+  bool PathMustExist = false;     // the folder of the chosen name must exist
+  bool FileMustExist = false;     // the chosen file must exist (open dialogs)
+  bool OverwritePrompt = false;   // ask before an existing file is chosen for saving
+  bool NoReadOnlyReturn = false;  // a file the user may not write cannot be chosen
+  bool HideReadOnly = false;      // no "open read-only" choice (there is none on Qt)
+};
+
 // A file dialog. Filter is in the form "Name|*.ext|Name|*.*" (pairs of a
 // caption and a pattern list; patterns separated by ';').
-struct FileDialogRequest {
+struct FileDialogRequest : FileDialogOptions {
   std::string Title;
   std::string Filter;
   int FilterIndex = 1;  // 1-based pair of Filter selected at first
   std::filesystem::path InitialDir;
   std::filesystem::path FileName;
   std::string DefaultExt;  // without the dot; appended when the name has none
-  bool OverwritePrompt = false;
-  bool FileMustExist = false;
+  int HelpContext = 0;     // kept for the help system; Qt's dialogs have none
 };
 
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
 
-  // A modal box with the kind's caption; `defaultButton` has the focus.
+  // A modal box with the kind's caption; `defaultButton` has the focus and
+  // Enter presses it. `detail`, when not empty, is shown beneath the text
+  // (for instance the system's reason for a failure).
   virtual DialogButton MessageBox(MessageKind kind, const std::string& text, MessageButtons buttons,
-                                  DialogButton defaultButton) = 0;
+                                  DialogButton defaultButton, const std::string& detail) = 0;
+  DialogButton MessageBox(MessageKind kind, const std::string& text, MessageButtons buttons,
+                          DialogButton defaultButton) {
+    return MessageBox(kind, text, buttons, defaultButton, std::string());
+  }
   DialogButton MessageBox(MessageKind kind, const std::string& text,
                           MessageButtons buttons = MessageButtons::Ok) {
     return MessageBox(kind, text, buttons, FirstButton(buttons));

@@ -18,12 +18,13 @@ class FakeDialogs : public Dialogs {
     std::string Text;
     MessageButtons Buttons;
     DialogButton Default;
+    std::string Detail;
   };
 
   using Dialogs::MessageBox;
   DialogButton MessageBox(MessageKind kind, const std::string& text, MessageButtons buttons,
-                          DialogButton defaultButton) override {
-    Messages.push_back({kind, text, buttons, defaultButton});
+                          DialogButton defaultButton, const std::string& detail) override {
+    Messages.push_back({kind, text, buttons, defaultButton, detail});
     if (OnMessage) OnMessage(Messages.back());
     if (Answers.empty()) return defaultButton;
     const DialogButton answer = Answers.front();
@@ -33,10 +34,12 @@ class FakeDialogs : public Dialogs {
 
   std::optional<std::filesystem::path> OpenFile(const FileDialogRequest& request) override {
     OpenRequests.push_back(request);
+    if (OnFileDialog) OnFileDialog(request);
     return Take(OpenAnswers);
   }
   std::optional<std::filesystem::path> SaveFile(const FileDialogRequest& request) override {
     SaveRequests.push_back(request);
+    if (OnFileDialog) OnFileDialog(request);
     return Take(SaveAnswers);
   }
 
@@ -50,6 +53,7 @@ class FakeDialogs : public Dialogs {
   std::deque<std::optional<std::filesystem::path>> SaveAnswers;
   // Runs while a box is "shown", as the real box's event loop would run.
   std::function<void(const Message&)> OnMessage;
+  std::function<void(const FileDialogRequest&)> OnFileDialog;
 
  private:
   static std::optional<std::filesystem::path> Take(std::deque<std::optional<std::filesystem::path>>& q) {

@@ -1,8 +1,10 @@
 #include "platform/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -49,12 +51,19 @@ QWidget* QtDialogs::Owner() const {
   return QApplication::activeWindow();
 }
 
-DialogButton QtDialogs::MessageBox(MessageKind kind, const std::string& text, MessageButtons buttons,
-                                   DialogButton defaultButton) {
-  QWidget* owner = Owner();
+namespace {
+
+QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// A modal box centred on `owner`, with the kind's caption and Russian
+// buttons; the default button has the focus and Enter presses it.
+DialogButton ShowBox(QWidget* owner, MessageKind kind, const QString& text, MessageButtons buttons,
+                     DialogButton defaultButton, const QString& detail) {
   QMessageBox box(owner);
   box.setWindowTitle(MessageCaption(kind));
-  box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  box.setText(text);
+  // The reason beneath the message, always visible, as a sentence of its own.
+  if (!detail.isEmpty()) box.setInformativeText(detail.left(1).toUpper() + detail.mid(1));
   switch (kind) {
     case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
     case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -84,11 +93,14 @@ DialogButton QtDialogs::MessageBox(MessageKind kind, const std::string& text, Me
       break;
   }
   std::vector<QPushButton*> pushButtons;
+  QPushButton* focused = nullptr;
   for (const Choice& c : choices) {
     QPushButton* b = box.addButton(QString::fromUtf8(c.caption), c.role);
     pushButtons.push_back(b);
-    if (c.button == defaultButton) box.setDefaultButton(b);
+    if (c.button == defaultButton) focused = b;
   }
+  if (!focused) focused = pushButtons.front();
+  box.setDefaultButton(focused);
   // Esc and the close box: Cancel when there is one, else the last button
   // (No of Yes/No, OK of a lone OK).
   box.setEscapeButton(pushButtons.back());
@@ -106,8 +118,52 @@ DialogButton QtDialogs::MessageBox(MessageKind kind, const std::string& text, Me
   return choices.back().button;
 }
 
+// A file nobody may write (mode 444), or one this user may not write.
+bool IsReadOnlyFile(const QFileInfo& info) {
+  const QFileDevice::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+  return !info.isWritable() || !(info.permissions() & write);
+}
+
+// Qt's file dialog with the checks it lacks: the chosen name's folder must
+// exist, and a file the user may not write is not accepted for saving.
+class CheckedFileDialog : public QFileDialog {
+ public:
+  CheckedFileDialog(QWidget* parent, const QString& title, const FileDialogOptions& options)
+      : QFileDialog(parent, title), options_(options) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+      const QFileInfo info(files.front());
+      if (options_.PathMustExist && !info.absoluteDir().exists()) {
+        ShowBox(this, MessageKind::Warning,
+                QStringLiteral("Папка '%1' не существует.").arg(QDir::toNativeSeparators(info.absolutePath())),
+                MessageButtons::Ok, DialogButton::Ok, {});
+        return;
+      }
+      if (options_.NoReadOnlyReturn && info.exists() && !info.isDir() && IsReadOnlyFile(info)) {
+        ShowBox(this, MessageKind::Warning,
+                QStringLiteral("Файл '%1' доступен только для чтения.").arg(QDir::toNativeSeparators(info.filePath())),
+                MessageButtons::Ok, DialogButton::Ok, QStringLiteral("Выберите другое имя файла."));
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  FileDialogOptions options_;
+};
+
+}  // namespace
+
+DialogButton QtDialogs::MessageBox(MessageKind kind, const std::string& text, MessageButtons buttons,
+                                   DialogButton defaultButton, const std::string& detail) {
+  return ShowBox(Owner(), kind, Utf8(text), buttons, defaultButton, Utf8(detail));
+}
+
 std::optional<std::filesystem::path> QtDialogs::RunFileDialog(const FileDialogRequest& request, bool save) {
-  QFileDialog dialog(Owner(), QString::fromUtf8(request.Title.c_str()));
+  CheckedFileDialog dialog(Owner(), Utf8(request.Title), request);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save || !request.FileMustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   QFileDialog::Options options;
@@ -119,7 +175,7 @@ std::optional<std::filesystem::path> QtDialogs::RunFileDialog(const FileDialogRe
     const int index = request.FilterIndex - 1;
     if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
   }
-  if (!request.DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromUtf8(request.DefaultExt.c_str()));
+  if (!request.DefaultExt.empty()) dialog.setDefaultSuffix(Utf8(request.DefaultExt));
   if (!request.InitialDir.empty()) dialog.setDirectory(PathToQString(request.InitialDir));
   if (!request.FileName.empty()) dialog.selectFile(PathToQString(request.FileName));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -20,7 +20,7 @@ class QtDialogs : public Dialogs {
 
   using Dialogs::MessageBox;
   DialogButton MessageBox(MessageKind kind, const std::string& text, MessageButtons buttons,
-                          DialogButton defaultButton) override;
+                          DialogButton defaultButton, const std::string& detail) override;
   std::optional<std::filesystem::path> OpenFile(const FileDialogRequest& request) override;
   std::optional<std::filesystem::path> SaveFile(const FileDialogRequest& request) override;
 

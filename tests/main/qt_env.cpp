@@ -2,10 +2,18 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSettings>
 
 namespace divere {
 
+void MainFormTest::UseTestSettings() {
+  for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+    for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+      QSettings::setPath(format, scope, settingsDir.path());
+}
+
 void MainFormTest::SetUp() {
+  UseTestSettings();
   form = std::make_unique<TMainForm>(dialogs);
   form->show();
   form->activateWindow();

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "main/cp1251_input.h"
@@ -20,6 +21,8 @@ namespace divere {
 class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override;
+  // Points the settings at settingsDir; SetUp does it before the window is made.
+  void UseTestSettings();
   void TearDown() override;
 
   // Renders the whole window.
@@ -33,6 +36,8 @@ class MainFormTest : public ::testing::Test {
   // Puts the keyboard focus on a widget.
   void Focus(QWidget* w);
 
+  // Where the window's settings go during one test (the recent files list).
+  QTemporaryDir settingsDir;
   FakeDialogs dialogs;
   std::unique_ptr<TMainForm> form;
 };

@@ -210,8 +210,9 @@ TEST_F(RunTest, ACellEditStopsARun) {
   EXPECT_EQ(form->ProgrGrid->Model().Cell(4, 1), "x");
 }
 
-// During a wait the row about to fire is highlighted: edits of the work
-// string neither stop nor mark anything, and the run goes on with them.
+// During a wait the row about to fire is highlighted: an edit of the work
+// string does not stop the run, which goes on with it; it is still a change
+// of the task.
 TEST_F(RunTest, WorkStringEditsDuringAWaitAreTakenUp) {
   form->VFastMI->trigger();
   Program({{"a", "b", ""}, {"b", "a", ""}}, "a");
@@ -223,7 +224,7 @@ TEST_F(RunTest, WorkStringEditsDuringAWaitAreTakenUp) {
   At(450, [&] { Press(Qt::Key_Escape); });
   Press(Qt::Key_F9);
   EXPECT_EQ(Texts(), std::vector<std::string>{kStopped});
-  EXPECT_FALSE(form->Document().Modified());
+  EXPECT_TRUE(form->Document().Modified());
   ASSERT_GE(form->Protocol().LineCount(), 4u);
   EXPECT_NE(form->Protocol().Line(3).find("\"bc\""), std::string::npos) << form->Protocol().Line(3);
 }

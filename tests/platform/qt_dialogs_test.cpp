@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -11,6 +14,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+
+#include <functional>
+#include <memory>
 
 #include "platform/fake_dialogs.h"
 
@@ -94,6 +100,46 @@ TEST(QtDialogs, RussianCaptionsAndButtons) {
   }
 }
 
+// Runs `inspect` on the box once it is shown and active, from inside its loop.
+void WhenBoxIsActive(std::function<void(QMessageBox*)> inspect) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, [poll, tries, inspect] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || (!box->isActiveWindow() && ++*tries < 200)) return;
+    poll->stop();
+    poll->deleteLater();
+    inspect(box);
+  });
+  poll->start();
+}
+
+// The focus is on the button asked for, whichever it is, and Enter presses it;
+// the detail text stands beneath the message.
+TEST(QtDialogs, TheAskedForButtonHasTheFocusAndEnterPressesIt) {
+  QWidget owner;
+  owner.show();
+  QtDialogs dialogs(&owner);
+  const std::pair<DialogButton, QString> cases[] = {
+      {DialogButton::No, "Нет"}, {DialogButton::Cancel, "Отмена"}, {DialogButton::Yes, "Да"}};
+  for (const auto& [button, caption] : cases) {
+    SCOPED_TRACE(caption.toStdString());
+    QString focused, detail;
+    WhenBoxIsActive([&](QMessageBox* box) {
+      if (QWidget* w = QApplication::focusWidget())
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) focused = b->text();
+      detail = box->informativeText();
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialogs.MessageBox(MessageKind::Warning, "Файл с именем 'a.nma' уже существует. Заменить его?",
+                                 MessageButtons::YesNoCancel, button, "причина"),
+              button);
+    EXPECT_EQ(focused, caption);
+    EXPECT_EQ(detail, QStringLiteral("Причина"));
+  }
+}
+
 TEST(QtDialogs, FiltersInQtForm) {
   EXPECT_EQ(QtNameFilters("Задачи (*.nma)|*.nma|Все файлы|*.*"),
             (QStringList{"Задачи (*.nma)", "Все файлы (*.*)"}));
@@ -127,6 +173,45 @@ TEST(QtDialogs, SaveDialogTakesTheRequest) {
   EXPECT_EQ(suffix, QStringLiteral("nma"));
   EXPECT_EQ(filter, QStringLiteral("Задачи (*.nma)"));
   EXPECT_TRUE(confirms);
+}
+
+// The save dialog does not accept a name in a folder that does not exist,
+// nor a file the user may not write; it says why and stays open.
+TEST(QtDialogs, SaveDialogRefusesWhatCannotBeWritten) {
+  QTemporaryDir dir;
+  const QString readOnly = dir.filePath("только-чтение.txt");
+  {
+    QFile f(readOnly);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+  const QStringList names = {dir.filePath("нет/такой/папки.txt"), readOnly};
+
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    QtDialogs dialogs;
+    FileDialogRequest r;
+    r.Title = "Экспорт";
+    r.PathMustExist = r.NoReadOnlyReturn = true;
+    QString warning;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      d->selectFile(name);
+      WhenBoxIsActive([&](QMessageBox* box) {
+        warning = box->text();
+        box->accept();
+      });
+      QMetaObject::invokeMethod(d, "accept");  // as the dialog's own button does
+      stayedOpen = d->isVisible();
+      d->reject();
+    });
+    EXPECT_EQ(dialogs.SaveFile(r), std::nullopt);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(warning.contains(QFileInfo(name).fileName()) || warning.contains(QStringLiteral("такой")))
+        << warning.toStdString();
+  }
 }
 
 TEST(QtDialogs, QtRussianTranslationLoads) {

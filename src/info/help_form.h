@@ -1,0 +1,32 @@
+#pragma once
+// The help window: the built-in page on normal algorithms and on working
+// with the program, shown modally. The page is loaded once, when the window
+// is created; closing the window only hides it.
+
+#include <QDialog>
+
+namespace divere {
+
+class TzqHideRichEdit;
+
+class THelpForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit THelpForm(QWidget* parent = nullptr);
+
+  TzqHideRichEdit* zqHideRichEdit1;
+
+  // Replaces the view's content with the rich-text page of a resource. A
+  // page that cannot be read leaves the view empty.
+  void LoadPage(const QString& resource);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+
+  bool sized_ = false;
+};
+
+}  // namespace divere

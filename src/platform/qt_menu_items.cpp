@@ -1,0 +1,63 @@
+#include "platform/qt_menu_items.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace divere {
+namespace {
+
+class QtMenuItem : public MenuItem {
+ public:
+  explicit QtMenuItem(QAction* action) : action_(action) {}
+
+  std::string Caption() const override {
+    if (!action_) return {};
+    // The caption as it was set is kept beside the shown text, byte for byte.
+    const QVariant kept = action_->property(kCaptionProperty);
+    if (kept.isValid()) {
+      const QByteArray bytes = kept.toByteArray();
+      return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    return action_->text().toStdString();
+  }
+  void SetCaption(const std::string& caption) override {
+    if (!action_) return;
+    action_->setProperty(kCaptionProperty, QByteArray(caption.data(), static_cast<qsizetype>(caption.size())));
+    action_->setText(MenuText(caption));
+  }
+  bool Visible() const override { return action_ && action_->isVisible(); }
+  void SetVisible(bool visible) override {
+    if (action_) action_->setVisible(visible);
+  }
+
+ private:
+  static constexpr const char* kCaptionProperty = "divereCaption";
+  QPointer<QAction> action_;
+};
+
+}  // namespace
+
+QString MenuText(const std::string& caption) {
+  QString text = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  const qsizetype first = text.indexOf(QLatin1Char('&'));
+  if (first < 0) return text;
+  QString rest = text.mid(first + 2);
+  rest.replace(QLatin1Char('&'), QLatin1String("&&"));
+  return text.left(first + 2) + rest;
+}
+
+int QtMenu::Count() const { return menu_ ? static_cast<int>(menu_->actions().size()) : 0; }
+
+MenuItem* QtMenu::Item(int index) {
+  if (!menu_ || index < 0 || index >= Count()) return nullptr;
+  return ItemFor(menu_->actions().at(index));
+}
+
+MenuItem* QtMenu::ItemFor(QAction* action) {
+  if (!action) return nullptr;
+  auto& item = items_[action];
+  if (!item) item = std::make_unique<QtMenuItem>(action);
+  return item.get();
+}
+
+}  // namespace divere

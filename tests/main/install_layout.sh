@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, as `cmake --install` does on a
+# desktop, and checks that a file manager can open task files with the
+# program: the program, its desktop entry for "*.nma", the file type and the
+# icon.
+# Usage: install_layout.sh BUILD_DIR
+set -u
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log"; fail "cmake --install"; }
+rm -f "$prefix.log"
+share=$prefix/share
+for f in bin/divere bin/divere-cli share/applications/divere.desktop share/mime/packages/divere.xml \
+         share/icons/hicolor/48x48/apps/divere.png share/icons/hicolor/256x256/apps/divere.png; do
+  [ -s "$prefix/$f" ] || fail "$f is not installed"
+done
+[ -x "$prefix/bin/divere" ] || fail "the program is not executable"
+grep -q '^MimeType=application/x-divere-task;$' "$share/applications/divere.desktop" || fail "no file type in the entry"
+grep -q '^Exec=divere %f$' "$share/applications/divere.desktop" || fail "the entry does not pass the file"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$share/applications/divere.desktop" || fail "the desktop entry is not valid"
+fi
+# The file type database, as update-mime-database builds it on the desktop.
+if command -v update-mime-database >/dev/null; then
+  update-mime-database "$share/mime" >/dev/null 2>&1 || fail "update-mime-database"
+  grep -q 'application/x-divere-task:\*\.nma' "$share/mime/globs2" || fail "*.nma is not the task file type"
+fi
+if command -v update-desktop-database >/dev/null; then
+  update-desktop-database "$share/applications" || fail "update-desktop-database"
+  grep -q 'application/x-divere-task=divere.desktop' "$share/applications/mimeinfo.cache" ||
+    fail "the program is not offered for task files"
+fi
+echo "PASSED"
