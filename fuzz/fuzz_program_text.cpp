@@ -14,16 +14,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   divere::TableRows rows;
   try {
-    rows = divere::ParseProgramText(bytes);
+    std::string warning;
+    rows = divere::ParseProgramText(bytes, &warning);
   } catch (const divere::FileError&) {
     return 0;
   }
   if (rows.empty()) std::abort();
 
   // The exported text is CP1251 with CR LF. Unless its bytes happen to read
-  // as UTF-8, importing it gives the same lines again.
+  // as UTF-8 or to begin with a byte-order mark, importing it gives the same
+  // lines again.
   const std::string text = divere::SerializeProgramText(rows);
-  if (text.starts_with("\xEF\xBB\xBF") || divere::cp1251::LooksLikeUtf8(text)) return 0;
+  if (text.starts_with("\xEF\xBB\xBF") || text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+      divere::cp1251::LooksLikeUtf8(text))
+    return 0;
   if (divere::GridToLines(divere::ParseProgramText(text)) != divere::GridToLines(rows)) std::abort();
   return 0;
 }

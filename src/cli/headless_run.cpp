@@ -9,8 +9,9 @@ namespace {
 
 class HeadlessHost : public RunHost {
  public:
-  HeadlessHost(const ProgramTable& table, std::string word, std::uint64_t maxSteps, Output* protocol)
-      : table_(table), word_(std::move(word)), maxSteps_(maxSteps), protocol_(protocol) {}
+  HeadlessHost(const ProgramTable& table, std::string word, std::uint64_t maxSteps, Output* protocol,
+               std::uint64_t maxOutput)
+      : table_(table), word_(std::move(word)), maxSteps_(maxSteps), maxOutput_(maxOutput), protocol_(protocol) {}
 
   void Attach(RunController& controller) { controller_ = &controller; }
 
@@ -41,6 +42,15 @@ class HeadlessHost : public RunHost {
     int patternPos = 0;
     int replacementPos = 0;
     FormatStep(row, s, workBefore, ruleLine_, workLine_, patternPos, replacementPos);
+    if (maxOutput_ != 0 && !outputLimit_) {
+      const std::uint64_t size = protocol_->SizeOf(ruleLine_) + protocol_->SizeOf(workLine_) + 2;
+      if (protocol_->Written() + size > maxOutput_) outputLimit_ = true;
+    }
+    if (outputLimit_) {
+      // The step is performed, the run ends right after it, and its lines are left out.
+      controller_->StopRun();
+      return;
+    }
     protocol_->Text(ruleLine_);
     protocol_->EndLine();
     protocol_->Text(workLine_);
@@ -62,7 +72,9 @@ class HeadlessHost : public RunHost {
       r.Message = error_;
     } else if (outputFailed_ || (protocol_ && !protocol_->Flush())) {
       r.Outcome = RunOutcome::Failed;
-      r.Message = "не удалось записать вывод";
+      r.Message = protocol_->ErrorText();
+    } else if (outputLimit_ && info_ == kRunStoppedMessage) {
+      r.Outcome = RunOutcome::OutputLimit;
     } else if (limitReached_ && info_ == kRunStoppedMessage) {
       r.Outcome = RunOutcome::LimitReached;
     } else if (info_ == kRunFinishedMessage) {
@@ -79,11 +91,13 @@ class HeadlessHost : public RunHost {
   const ProgramTable& table_;
   std::string word_;
   std::uint64_t maxSteps_;
+  std::uint64_t maxOutput_;
   Output* protocol_;
   RunController* controller_ = nullptr;
   std::uint64_t steps_ = 0;
   bool limitReached_ = false;
   bool outputFailed_ = false;
+  bool outputLimit_ = false;
   std::string info_;
   std::string error_;
   // The two lines of a step, reused from step to step.
@@ -93,8 +107,9 @@ class HeadlessHost : public RunHost {
 
 }  // namespace
 
-RunResult RunHeadless(const ProgramTable& table, std::string word, std::uint64_t maxSteps, Output* protocol) {
-  HeadlessHost host(table, std::move(word), maxSteps, protocol);
+RunResult RunHeadless(const ProgramTable& table, std::string word, std::uint64_t maxSteps, Output* protocol,
+                      std::uint64_t maxOutput) {
+  HeadlessHost host(table, std::move(word), maxSteps, protocol, maxOutput);
   RunController controller(host);
   host.Attach(controller);
   controller.SetRunInterval(0);

@@ -13,6 +13,7 @@ namespace divere::cli {
 enum class RunOutcome {
   Ended,         // a terminal substitution fired, or no substitution applied
   LimitReached,  // the step limit was reached; the next step was not performed
+  OutputLimit,   // the next step's lines would have taken the protocol past its limit
   Failed,        // the run failed (the engine's error, or the output could not be written)
 };
 
@@ -24,7 +25,10 @@ struct RunResult {
 };
 
 // Runs `table` on `word`. `maxSteps` 0 means no limit. With `protocol`, every
-// step is written as the protocol's two lines.
-RunResult RunHeadless(const ProgramTable& table, std::string word, std::uint64_t maxSteps, Output* protocol);
+// step is written as the protocol's two lines, as long as the output stays
+// within `maxOutput` bytes (0: no limit); the run stops at the first step
+// whose lines would not fit, and those lines are not written.
+RunResult RunHeadless(const ProgramTable& table, std::string word, std::uint64_t maxSteps, Output* protocol,
+                      std::uint64_t maxOutput = 0);
 
 }  // namespace divere::cli

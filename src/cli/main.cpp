@@ -1,11 +1,14 @@
 // divere-cli: runs a normal Divere algorithm without a window.
 //
-//   divere-cli run FILE [--word W] [--max-steps N] [--quiet] [--cp1251]
+//   divere-cli run FILE [--word W] [--max-steps N] [--max-output BYTES] [--quiet] [--cp1251]
 //   divere-cli check FILE CASES [--max-steps N] [--cp1251]
 //
 // Exit status: 0 the algorithm ended (run) or every case passed (check);
 // 1 some case failed (check); 2 input that cannot be read or is invalid;
-// 3 the step limit was reached (run); 4 the run failed.
+// 3 the step limit was reached (run); 4 the run failed, or its output could
+// not be written or would have passed its limit.
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include "files/file_io.h"
 #include "files/program_text.h"
 #include "files/task_file.h"
+#include "files/test_cases.h"
 #include "platform/cp1251.h"
 
 namespace divere::cli {
@@ -34,32 +38,44 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitStepLimit = 3;
 constexpr int kExitRunFailed = 4;
 constexpr std::uint64_t kDefaultMaxSteps = 1'000'000;
+// The protocol window keeps at most this much; the runner prints no more.
+constexpr std::uint64_t kDefaultMaxOutput = std::uint64_t{1} << 30;
 
 constexpr const char* kUsage =
     "Использование:\n"
-    "  divere-cli run FILE [--word W] [--max-steps N] [--quiet] [--cp1251]\n"
+    "  divere-cli run FILE [--word W] [--max-steps N] [--max-output BYTES] [--quiet]\n"
+    "                 [--cp1251]\n"
     "  divere-cli check FILE CASES [--max-steps N] [--cp1251]\n"
     "  divere-cli --help\n"
     "\n"
-    "FILE - файл задачи (.nma) или текст программы (любое другое имя; строки\n"
-    "\"образец<TAB>замена<TAB>комментарий\" или \"образец -> замена # комментарий\").\n"
+    "FILE - файл задачи (.nma, или файл с любым именем, состоящий из трёх блоков\n"
+    "файла задачи) или текст программы (строки \"образец<TAB>замена<TAB>комментарий\"\n"
+    "или \"образец -> замена # комментарий\"; Windows-1251, UTF-8 или UTF-16).\n"
     "\n"
     "run    выполняет программу на рабочей строке задачи (для текста программы -\n"
     "       на пустом слове) или на слове W и печатает каждую замену двумя\n"
     "       строками протокола, а последней строкой - итоговое слово.\n"
     "check  выполняет программу на каждом примере из файла CASES (строки\n"
-    "       \"вход<TAB>ожидаемое\" или \"вход -> ожидаемое\"; пустые строки и строки,\n"
-    "       начинающиеся с '#', пропускаются) и печатает строку на пример и итог\n"
-    "       \"N passed, M failed\".\n"
+    "       \"вход<TAB>ожидаемое\" или \"вход -> ожидаемое\"; строка из одного TAB -\n"
+    "       пример с двумя пустыми словами; пустые строки и строки, начинающиеся\n"
+    "       с '#', пропускаются; файл без примеров - ошибка) и печатает строку\n"
+    "       на пример и итог \"N passed, M failed\".\n"
     "\n"
     "  --word W       начальное слово (в кодировке терминала UTF-8)\n"
     "  --max-steps N  предел числа шагов (по умолчанию 1000000; 0 - без предела)\n"
+    "  --max-output BYTES\n"
+    "                 предел вывода протокола в байтах (по умолчанию 1073741824,\n"
+    "                 1 ГБ; 0 - без предела)\n"
     "  --quiet        печатать только итоговое слово\n"
     "  --cp1251       печатать в кодировке Windows-1251 вместо UTF-8\n"
     "\n"
     "Код завершения: 0 - алгоритм завершился (все примеры прошли); 1 - есть\n"
     "непрошедшие примеры; 2 - неверные аргументы или файл не прочитан;\n"
-    "3 - достигнут предел шагов; 4 - выполнение завершилось ошибкой.\n";
+    "3 - достигнут предел шагов; 4 - выполнение завершилось ошибкой, вывод не\n"
+    "записан или превысил бы предел.\n"
+    "\n"
+    "На терминале управляющие символы слов и имён файлов показываются\n"
+    "в виде \\xNN, \\t, \\r, \\n.\n";
 
 // Thrown for anything wrong with the command line or the input files.
 struct BadInput {
@@ -71,16 +87,20 @@ struct Options {
   std::vector<std::string> files;
   std::optional<std::string> word;
   std::uint64_t maxSteps = kDefaultMaxSteps;
+  std::uint64_t maxOutput = kDefaultMaxOutput;
+  bool maxOutputGiven = false;
   bool quiet = false;
   bool cp1251 = false;
   bool help = false;
 };
 
-std::uint64_t ParseCount(std::string_view text) {
-  if (text.empty() || text.size() > 19) throw BadInput{"неверное число шагов: \"" + std::string(text) + "\""};
+// `what` names the number in the message: "число шагов".
+std::uint64_t ParseCount(std::string_view text, const char* what) {
+  const std::string bad = std::string("неверное ") + what + ": \"" + std::string(text) + "\"";
+  if (text.empty() || text.size() > 19) throw BadInput{bad};
   std::uint64_t n = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') throw BadInput{"неверное число шагов: \"" + std::string(text) + "\""};
+    if (c < '0' || c > '9') throw BadInput{bad};
     n = n * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return n;
@@ -117,7 +137,10 @@ Options ParseArguments(int argc, char** argv) {
     } else if (auto w = value("--word")) {
       o.word = std::move(*w);
     } else if (auto n = value("--max-steps")) {
-      o.maxSteps = ParseCount(*n);
+      o.maxSteps = ParseCount(*n, "число шагов");
+    } else if (auto n = value("--max-output")) {
+      o.maxOutput = ParseCount(*n, "число байт");
+      o.maxOutputGiven = true;
     } else {
       throw BadInput{"неизвестный параметр: " + std::string(arg)};
     }
@@ -132,17 +155,27 @@ Options ParseArguments(int argc, char** argv) {
     if (o.files.size() > 2) throw BadInput{"лишний аргумент: " + o.files[2]};
     if (o.word) throw BadInput{"--word не применяется к check"};
     if (o.quiet) throw BadInput{"--quiet не применяется к check"};
+    if (o.maxOutputGiven) throw BadInput{"--max-output не применяется к check"};
   } else {
     throw BadInput{"неизвестная команда: " + o.command};
   }
   return o;
 }
 
-bool IsTaskFile(const std::string& name) {
+bool HasTaskExtension(const std::string& name) {
   std::string ext = std::filesystem::path(name).extension().string();
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return ext == ".nma";
+}
+
+void PrintError(std::string_view message) {
+  const std::string text = ::isatty(STDERR_FILENO) == 1 ? TerminalSafe(message) : std::string(message);
+  std::fprintf(stderr, "divere-cli: %s\n", text.c_str());
+}
+
+void PrintWarning(const std::string& name, const std::string& warning) {
+  if (!warning.empty()) PrintError("предупреждение: " + name + ": " + warning);
 }
 
 struct Program {
@@ -153,12 +186,16 @@ struct Program {
 Program LoadProgram(const std::string& name) {
   try {
     Program p;
-    if (IsTaskFile(name)) {
+    // A task file is known by its name or, under any other name, by its three
+    // blocks covering it exactly.
+    if (HasTaskExtension(name) || HasTaskFileStructure(name)) {
       LoadedTask task = LoadTask(name);
       p.rows = std::move(task.Rows);
-      p.word = task.WorkString.value_or(std::string());
+      p.word = std::move(task.WorkString).value_or(std::string());
     } else {
-      p.rows = ReadProgramText(name);
+      std::string warning;
+      p.rows = ReadProgramText(name, &warning);
+      PrintWarning(name, warning);
     }
     return p;
   } catch (const FileError& e) {
@@ -179,26 +216,32 @@ std::string WordFromTerminal(const std::string& utf8) {
                  ") слова --word нельзя записать в кодировке Windows-1251"};
 }
 
-void PrintError(std::string_view message) {
-  std::fprintf(stderr, "divere-cli: %.*s\n", static_cast<int>(message.size()), message.data());
-}
-
 int Run(const Options& o) {
   Program program = LoadProgram(o.files[0]);
   std::string word = o.word ? WordFromTerminal(*o.word) : std::move(program.word);
   const ProgramTable table(std::move(program.rows));
 
   Output out(stdout, o.cp1251);
-  RunResult r = RunHeadless(table, std::move(word), o.maxSteps, o.quiet ? nullptr : &out);
+  RunResult r = RunHeadless(table, std::move(word), o.maxSteps, o.quiet ? nullptr : &out, o.maxOutput);
   if (r.Outcome == RunOutcome::Failed) {
     out.Flush();
     PrintError(r.Message);
     return kExitRunFailed;
   }
+  if (r.Outcome == RunOutcome::OutputLimit) {
+    if (!out.Flush()) {
+      PrintError(out.ErrorText());
+      return kExitRunFailed;
+    }
+    PrintError("протокол превысил бы предел вывода (" + ByteCountText(o.maxOutput) +
+               ", --max-output); выполнение остановлено, итоговое слово не напечатано, напечатано шагов: " +
+               std::to_string(r.Steps - 1));
+    return kExitRunFailed;
+  }
   out.Text(r.Word);
   out.EndLine();
   if (!out.Flush()) {
-    PrintError("не удалось записать вывод");
+    PrintError(out.ErrorText());
     return kExitRunFailed;
   }
   if (r.Outcome == RunOutcome::LimitReached) {
@@ -209,42 +252,15 @@ int Run(const Options& o) {
   return kExitOk;
 }
 
-struct Case {
-  std::size_t line = 0;
-  std::string input;
-  std::string expected;
-};
-
-std::vector<Case> LoadCases(const std::string& name) {
-  std::vector<std::string> lines;
+std::vector<TestCase> LoadCases(const std::string& name) {
   try {
-    lines = SplitLines(DecodeProgramText(ReadFileBytes(name)));
+    std::string warning;
+    std::vector<TestCase> cases = ReadTestCases(name, &warning);
+    PrintWarning(name, warning);
+    return cases;
   } catch (const FileError& e) {
     throw BadInput{name + ": " + e.what()};
   }
-  std::vector<Case> cases;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    if (TrimControls(line).empty() || line.front() == '#') continue;
-    Case c;
-    c.line = i + 1;
-    if (const std::size_t tab = line.find('\t'); tab != std::string_view::npos) {
-      c.input = line.substr(0, tab);
-      c.expected = line.substr(tab + 1);
-    } else if (const std::size_t arrow = line.find("->"); arrow != std::string_view::npos) {
-      std::string_view in = line.substr(0, arrow);
-      std::string_view ex = line.substr(arrow + 2);
-      while (!in.empty() && in.back() == ' ') in.remove_suffix(1);
-      while (!ex.empty() && ex.front() == ' ') ex.remove_prefix(1);
-      c.input = in;
-      c.expected = ex;
-    } else {
-      throw BadInput{name + ": строка " + std::to_string(i + 1) +
-                     ": пример должен иметь вид \"вход<TAB>ожидаемое\" или \"вход -> ожидаемое\""};
-    }
-    cases.push_back(std::move(c));
-  }
-  return cases;
 }
 
 // A word in double quotes; a very long one is cut short.
@@ -258,18 +274,18 @@ void Quoted(Output& out, std::string_view word) {
 
 int Check(const Options& o) {
   Program program = LoadProgram(o.files[0]);
-  const std::vector<Case> cases = LoadCases(o.files[1]);
+  const std::vector<TestCase> cases = LoadCases(o.files[1]);
   const ProgramTable table(std::move(program.rows));
 
   Output out(stdout, o.cp1251);
   std::size_t passed = 0;
   std::size_t failed = 0;
-  for (const Case& c : cases) {
-    RunResult r = RunHeadless(table, c.input, o.maxSteps, nullptr);
-    const bool ok = r.Outcome == RunOutcome::Ended && r.Word == c.expected;
+  for (const TestCase& c : cases) {
+    RunResult r = RunHeadless(table, c.Input, o.maxSteps, nullptr);
+    const bool ok = r.Outcome == RunOutcome::Ended && r.Word == c.Expected;
     ++(ok ? passed : failed);
     out.Ascii(ok ? "PASS " : "FAIL ");
-    Quoted(out, c.input);
+    Quoted(out, c.Input);
     out.Ascii(" -> ");
     if (r.Outcome == RunOutcome::Failed) {
       out.Ascii("error");
@@ -278,7 +294,7 @@ int Check(const Options& o) {
     }
     if (!ok) {
       out.Ascii(", expected ");
-      Quoted(out, c.expected);
+      Quoted(out, c.Expected);
     }
     out.Ascii(" (" + std::to_string(r.Steps) + (r.Steps == 1 ? " step" : " steps"));
     if (r.Outcome == RunOutcome::LimitReached) out.Ascii(", step limit " + std::to_string(o.maxSteps) + " reached");
@@ -292,13 +308,13 @@ int Check(const Options& o) {
       else
         out.Ascii("run failed");
     }
-    out.Ascii(", line " + std::to_string(c.line));
+    out.Ascii(", line " + std::to_string(c.Line));
     out.EndLine();
   }
   out.Ascii(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
   out.EndLine();
   if (!out.Flush()) {
-    PrintError("не удалось записать вывод");
+    PrintError(out.ErrorText());
     return kExitRunFailed;
   }
   return failed == 0 ? kExitOk : kExitCasesFailed;

@@ -1,6 +1,9 @@
 #pragma once
-// Buffered output of CP1251 text, as UTF-8 or unchanged.
+// Buffered output of CP1251 text, as UTF-8 or unchanged. On a terminal the
+// control characters of the text are shown escaped ("\x1B", "\t"), so that
+// what a file holds can never drive the user's terminal.
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,21 +20,35 @@ class Output {
 
   // CP1251 text of the system (words, protocol lines).
   void Text(std::string_view cp1251Text);
+  // How many bytes Text(cp1251Text) writes.
+  std::uint64_t SizeOf(std::string_view cp1251Text) const;
   // ASCII text of the runner itself.
   void Ascii(std::string_view text) { Append(text); }
   void EndLine() { Append("\n"); }
 
+  // Bytes handed to the output so far.
+  std::uint64_t Written() const { return written_; }
+
   // Writes out what is buffered; false once any write has failed.
   bool Flush();
   bool Failed() const { return failed_; }
+  // Why the first failed write failed.
+  std::string ErrorText() const;
 
  private:
   void Append(std::string_view bytes);
 
   std::FILE* file_;
   bool cp1251_;
+  bool terminal_;
   bool failed_ = false;
+  int error_ = 0;
+  std::uint64_t written_ = 0;
   std::string buffer_;
 };
+
+// UTF-8 text (a message naming a file) made safe for a terminal: control
+// characters, C1 controls and bytes that are not UTF-8 are shown escaped.
+std::string TerminalSafe(std::string_view utf8);
 
 }  // namespace divere::cli

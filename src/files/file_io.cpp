@@ -1,140 +1,349 @@
 #include "files/file_io.h"
 
-#include <atomic>
-#include <cerrno>
-#include <fstream>
-#include <memory>
-#include <system_error>
-
-#include "files/task_file.h"
-
-#if defined(_WIN32)
-#include <process.h>
-#define DIVERE_GETPID _getpid
-#else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#define DIVERE_GETPID getpid
-#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <vector>
 
 namespace divere {
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
 // A short Russian reason for the common failures, the system's text otherwise.
-std::string Reason(std::error_code ec) {
-  if (ec == std::errc::no_such_file_or_directory) return "нет такого файла или папки";
-  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
-    return "нет доступа";
-  if (ec == std::errc::no_space_on_device) return "нет места на диске";
-  if (ec == std::errc::read_only_file_system) return "диск только для чтения";
-  if (ec == std::errc::is_a_directory) return "это папка, а не файл";
-  if (ec == std::errc::not_a_directory) return "часть пути не является папкой";
-  if (ec == std::errc::filename_too_long) return "слишком длинное имя";
-  return ec.message();
-}
-
-std::string ErrnoReason(int err) { return Reason(std::error_code(err, std::generic_category())); }
-
-// A name for the temporary file that no other writer of this process or of
-// another one picks at the same moment.
-fs::path TemporaryName(const fs::path& target, int attempt) {
-  static std::atomic<unsigned> counter{0};
-  // Built on the path itself, so a name in any script survives on every system.
-  fs::path name = ".";
-  name += target.filename();
-  name += "." + std::to_string(DIVERE_GETPID()) + "." + std::to_string(counter++) + "." +
-          std::to_string(attempt) + ".tmp";
-  return target.parent_path() / name;
-}
-
-// Removes the temporary file unless it has been renamed into place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    if (!path_.empty()) {
-      std::error_code ec;
-      fs::remove(path_, ec);
-    }
+std::string Reason(int err) {
+  switch (err) {
+    case ENOENT: return "нет такого файла или папки";
+    case EACCES:
+    case EPERM: return "нет доступа";
+    case ENOSPC: return "нет места на диске";
+    case EDQUOT: return "превышена дисковая квота";
+    case EROFS: return "диск доступен только для чтения";
+    case EISDIR: return "это папка, а не файл";
+    case ENOTDIR: return "часть пути не является папкой";
+    case ENAMETOOLONG: return "слишком длинное имя";
+    case ELOOP: return "слишком много символических ссылок подряд";
+    case EFBIG: return "файл стал бы слишком большим";
+    case EIO: return "ошибка ввода-вывода";
+    case EBUSY:
+    case ETXTBSY: return "файл занят";
+    case EMFILE:
+    case ENFILE: return "открыто слишком много файлов";
+    case ENOMEM: return "недостаточно памяти";
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  return std::strerror(err);
+}
+
+// Why a file of this kind is not taken.
+std::string NotRegular(mode_t mode) {
+  if (S_ISDIR(mode)) return "это папка, а не файл";
+  if (S_ISFIFO(mode)) return "это не обычный файл, а именованный канал (FIFO)";
+  if (S_ISCHR(mode)) return "это не обычный файл, а символьное устройство";
+  if (S_ISBLK(mode)) return "это не обычный файл, а блочное устройство";
+  if (S_ISSOCK(mode)) return "это не обычный файл, а сокет";
+  return "это не обычный файл";
+}
+
+// "256 МБ" for whole mebibytes, the byte count otherwise.
+std::string SizeText(std::uint64_t n) {
+  if (n >= (1u << 20) && n % (1u << 20) == 0) return std::to_string(n >> 20) + " МБ";
+  return ByteCountText(n);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return fd_; }
+  // The error of closing, 0 when it went well.
+  int Close() {
+    if (fd_ < 0) return 0;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// 0, or the error that stopped the write.
+int WriteAll(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, std::min(n, kChunk));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return EIO;
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
+// Copies the rest of `from` to `to`; 0, or the error that stopped it.
+int CopyRest(int from, int to) {
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    const ssize_t r = ::read(from, buffer.data(), buffer.size());
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) return 0;
+    if (const int err = WriteAll(to, buffer.data(), static_cast<std::size_t>(r))) return err;
+  }
+}
+
+int Sync(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// Makes a rename or a removal in `folder` durable. Some file systems cannot
+// sync a folder; the change is made all the same, so a failure here is not one
+// of the save.
+void SyncFolder(const fs::path& folder) {
+  Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() >= 0) Sync(dir.Get());
+}
+
+// A new file with a short name of fixed length in `folder`, so that any name
+// that can be opened can also be saved. Removed again unless released.
+class SideFile {
+ public:
+  explicit SideFile(const fs::path& folder) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = ".divere-";
+      for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+      path_ = folder / name;
+      const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd >= 0) {
+        fd_ = std::make_unique<Fd>(fd);
+        return;
+      }
+      if (errno == EINTR || errno == EEXIST) continue;
+      const int err = errno;
+      path_.clear();
+      if (err == EACCES || err == EPERM) throw FileError("нет прав на запись в папку файла");
+      throw FileError(Reason(err));
+    }
+    path_.clear();
+    throw FileError("не удалось создать файл в папке файла");
+  }
+  ~SideFile() {
+    if (fd_) fd_->Close();
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  SideFile(const SideFile&) = delete;
+  SideFile& operator=(const SideFile&) = delete;
+
+  int Get() const { return fd_->Get(); }
+  int Close() { return fd_->Close(); }
   const fs::path& Path() const { return path_; }
-  void Release() { path_.clear(); }
+  // It has become the file itself, or must stay: it is not removed.
+  void Keep() { path_.clear(); }
 
  private:
   fs::path path_;
+  std::unique_ptr<Fd> fd_;
 };
+
+// What a save writes to: the path itself, or, for a symbolic link, the file it
+// points to, which need not exist yet.
+struct Target {
+  fs::path path;
+  bool exists = false;
+  struct stat st {};
+};
+
+Target ResolveTarget(const fs::path& path) {
+  if (path.empty()) throw FileError("пустое имя файла");
+  Target t;
+  t.path = path;
+  for (int hops = 0;; ++hops) {
+    if (::lstat(t.path.c_str(), &t.st) != 0) {
+      if (errno == ENOENT) return t;  // a new file, or where a dangling link points
+      throw FileError(Reason(errno));
+    }
+    if (!S_ISLNK(t.st.st_mode)) {
+      t.exists = true;
+      return t;
+    }
+    if (hops >= 40) throw FileError(Reason(ELOOP));
+    std::string link(static_cast<std::size_t>(std::max<off_t>(t.st.st_size, 255)) + 1, '\0');
+    const ssize_t n = ::readlink(t.path.c_str(), link.data(), link.size());
+    if (n < 0) throw FileError(Reason(errno));
+    if (static_cast<std::size_t>(n) >= link.size()) continue;  // the link changed meanwhile: look again
+    link.resize(static_cast<std::size_t>(n));
+    t.path = t.path.parent_path() / fs::path(link);
+  }
+}
+
+// Refuses what a save must not replace.
+void CheckReplaceable(const Target& t) {
+  if (!t.exists) return;
+  if (!S_ISREG(t.st.st_mode)) throw FileError(NotRegular(t.st.st_mode));
+  const bool readOnly = (t.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  // The superuser may write anything; like an editor, it still keeps to a
+  // file that nobody may write.
+  if (readOnly) throw FileError("файл доступен только для чтения");
+  if (::faccessat(AT_FDCWD, t.path.c_str(), W_OK, AT_EACCESS) != 0)
+    throw FileError(errno == EACCES || errno == EPERM ? "нет прав на запись в этот файл" : Reason(errno));
+}
+
+// Writes a new file beside the old one and renames it into place. False,
+// with nothing changed, when the new file could not keep the old one's owner.
+bool ReplaceByRename(const Target& t, std::string_view bytes) {
+  SideFile side(t.path.parent_path());
+  if (t.exists) {
+    if (::fchown(side.Get(), t.st.st_uid, t.st.st_gid) != 0) return false;
+    ::fchmod(side.Get(), t.st.st_mode & 07777);
+  }
+  if (const int err = WriteAll(side.Get(), bytes.data(), bytes.size())) throw FileError(Reason(err));
+  // The content reaches the disk before the name points to it.
+  if (const int err = Sync(side.Get())) throw FileError(Reason(err));
+  if (const int err = side.Close()) throw FileError(Reason(err));
+  if (::rename(side.Path().c_str(), t.path.c_str()) != 0) throw FileError(Reason(errno));
+  side.Keep();
+  SyncFolder(t.path.parent_path());
+  return true;
+}
+
+// 0, or the error that stopped writing `bytes` over the whole content of `fd`.
+int Overwrite(int fd, const char* data, std::size_t n) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
+  if (const int err = WriteAll(fd, data, n)) return err;
+  if (::ftruncate(fd, static_cast<off_t>(n)) != 0) return errno;
+  return Sync(fd);
+}
+
+// Writes into the file itself, so that its every hard link and its owner stay.
+void WriteInPlace(const Target& t, std::string_view bytes) {
+  Fd file(::open(t.path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.Get() < 0) throw FileError(Reason(errno));
+  struct stat st {};
+  if (::fstat(file.Get(), &st) != 0) throw FileError(Reason(errno));
+  if (!S_ISREG(st.st_mode)) throw FileError(NotRegular(st.st_mode));
+
+  // First a copy of the old content, on the disk.
+  SideFile copy(t.path.parent_path());
+  if (const int err = CopyRest(file.Get(), copy.Get())) throw FileError(Reason(err));
+  if (const int err = Sync(copy.Get())) throw FileError(Reason(err));
+  SyncFolder(t.path.parent_path());
+
+  const int err = Overwrite(file.Get(), bytes.data(), bytes.size());
+  if (err == 0) {
+    if (const int closeErr = file.Close()) throw FileError(Reason(closeErr));
+    return;  // the copy is removed
+  }
+  // Put the old content back.
+  int restore = ::lseek(copy.Get(), 0, SEEK_SET) == 0 ? 0 : errno;
+  if (restore == 0 && ::lseek(file.Get(), 0, SEEK_SET) != 0) restore = errno;
+  if (restore == 0) restore = CopyRest(copy.Get(), file.Get());
+  if (restore == 0 && ::ftruncate(file.Get(), st.st_size) != 0) restore = errno;
+  if (restore == 0) restore = Sync(file.Get());
+  if (restore != 0) {
+    copy.Keep();
+    throw FileError(Reason(err) + "; прежнее содержимое файла сохранено в " + copy.Path().string());
+  }
+  throw FileError(Reason(err));
+}
 
 }  // namespace
 
-std::string ReadFileBytes(const fs::path& path) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::exists(st))
-    throw FileError("не удалось открыть файл: " + Reason(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)));
-  if (fs::is_directory(st)) throw FileError("не удалось открыть файл: это папка, а не файл");
+std::string ErrorReason(int errorNumber) { return Reason(errorNumber); }
 
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError("не удалось открыть файл: " + ErrnoReason(errno ? errno : EIO));
+std::string ByteCountText(std::uint64_t n) {
+  const std::uint64_t last = n % 10;
+  const std::uint64_t lastTwo = n % 100;
+  const bool few = last >= 2 && last <= 4 && !(lastTwo >= 12 && lastTwo <= 14);
+  return std::to_string(n) + (few ? " байта" : " байт");
+}
+
+// ---- reading
+
+InputFile::InputFile(const fs::path& path) {
+  struct stat st {};
+  // Looked at before it is opened: opening a FIFO would wait for a writer.
+  if (::stat(path.c_str(), &st) != 0) throw FileError(Reason(errno));
+  if (!S_ISREG(st.st_mode)) throw FileError(NotRegular(st.st_mode));
+  do {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) throw FileError(Reason(errno));
+  // The name may have changed hands between the look and the open.
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = errno;
+    ::close(fd_);
+    throw FileError(S_ISREG(st.st_mode) ? Reason(err) : NotRegular(st.st_mode));
+  }
+  size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t InputFile::Read(char* data, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd_, data + got, std::min(n - got, kChunk));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw FileError("ошибка чтения: " + Reason(errno));
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  position_ += got;
+  return got;
+}
+
+bool InputFile::ReadExactly(char* data, std::size_t n) { return Read(data, n) == n; }
+
+void InputFile::Skip(std::uint64_t n) {
+  if (::lseek(fd_, static_cast<off_t>(n), SEEK_CUR) < 0) throw FileError("ошибка чтения: " + Reason(errno));
+  position_ += n;
+}
+
+std::string ReadFileBytes(const fs::path& path, std::size_t limit) {
+  InputFile file(path);
+  const std::string tooLong = "файл больше " + SizeText(limit);
+  if (file.Size() > limit) throw FileError(tooLong);
   std::string bytes;
+  bytes.resize(static_cast<std::size_t>(file.Size()));
+  bytes.resize(file.Read(bytes.data(), bytes.size()));
+  // A file that grew since it was opened is read on, within the limit.
   char chunk[64 * 1024];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) throw FileError("ошибка чтения файла: " + ErrnoReason(errno ? errno : EIO));
+  while (const std::size_t n = file.Read(chunk, sizeof chunk)) {
+    if (bytes.size() + n > limit) throw FileError(tooLong);
+    bytes.append(chunk, n);
+  }
   return bytes;
 }
 
+// ---- writing
+
 void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
-  fs::path target = path;
-  std::error_code ec;
-  // Replace what a link points to, so that the link itself survives.
-  if (fs::is_symlink(fs::symlink_status(path, ec))) {
-    const fs::path resolved = fs::canonical(path, ec);
-    if (!ec) target = resolved;
-    ec.clear();
-  }
-  if (target.filename().empty()) throw FileError("не удалось записать файл: пустое имя файла");
-  if (fs::is_directory(fs::status(target, ec)))
-    throw FileError("не удалось записать файл: это папка, а не файл");
-
-  // Create the temporary file; a name that exists already is never reused.
-  std::unique_ptr<TemporaryFile> temp;
-  std::ofstream out;
-  for (int attempt = 0; attempt < 100 && !temp; ++attempt) {
-    fs::path name = TemporaryName(target, attempt);
-    if (fs::exists(fs::symlink_status(name, ec))) continue;
-    errno = 0;
-    out.open(name, std::ios::binary | std::ios::out | std::ios::trunc);
-    if (!out) {
-      const int err = errno ? errno : EIO;
-      throw FileError("не удалось создать временный файл в папке файла: " + ErrnoReason(err));
-    }
-    temp = std::make_unique<TemporaryFile>(std::move(name));
-  }
-  if (!temp) throw FileError("не удалось создать временный файл в папке файла");
-
-  errno = 0;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) {
-    const int err = errno ? errno : EIO;
-    throw FileError("не удалось записать файл: " + ErrnoReason(err));
-  }
-  out.close();
-  if (!out) {
-    const int err = errno ? errno : EIO;
-    throw FileError("не удалось записать файл: " + ErrnoReason(err));
-  }
-
-  // The new file keeps the permissions of the one it replaces.
-  const fs::file_status old = fs::status(target, ec);
-  if (!ec && fs::exists(old)) fs::permissions(temp->Path(), old.permissions(), ec);
-
-  fs::rename(temp->Path(), target, ec);
-  if (ec) throw FileError("не удалось заменить файл: " + Reason(ec));
-  temp->Release();
+  const Target target = ResolveTarget(path);
+  CheckReplaceable(target);
+  const bool inPlace = target.exists && target.st.st_nlink > 1;
+  if (inPlace || !ReplaceByRename(target, bytes)) WriteInPlace(target, bytes);
 }
 
 }  // namespace divere

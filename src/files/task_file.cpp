@@ -1,5 +1,6 @@
 #include "files/task_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -25,30 +26,91 @@ void AppendBlock(std::string& out, int number, std::string_view text) {
   out += text;
 }
 
-// Cuts the next block off `rest`. Every length is checked against what is
-// left of the file before any text is taken.
-std::string_view TakeBlock(std::string_view& rest, int number, std::size_t fileSize) {
+// Where the blocks come from: bytes in memory or an open file.
+class BlockSource {
+ public:
+  virtual ~BlockSource() = default;
+  virtual std::uint64_t Remaining() const = 0;
+  // Exactly `n` bytes, n <= Remaining(); throws FileError when they are not there.
+  virtual void Take(char* data, std::size_t n) = 0;
+};
+
+class MemorySource : public BlockSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
+  std::uint64_t Remaining() const override { return rest_.size(); }
+  void Take(char* data, std::size_t n) override {
+    rest_.copy(data, n);
+    rest_.remove_prefix(n);
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+class FileSource : public BlockSource {
+ public:
+  explicit FileSource(InputFile& file) : file_(file) {}
+  std::uint64_t Remaining() const override { return file_.Remaining(); }
+  void Take(char* data, std::size_t n) override {
+    if (!file_.ReadExactly(data, n)) throw FileError("файл стал короче, пока его читали");
+  }
+
+ private:
+  InputFile& file_;
+};
+
+std::int32_t DecodeLength(const char* b) {
+  const std::uint32_t raw = static_cast<std::uint32_t>(static_cast<unsigned char>(b[0])) |
+                            static_cast<std::uint32_t>(static_cast<unsigned char>(b[1])) << 8 |
+                            static_cast<std::uint32_t>(static_cast<unsigned char>(b[2])) << 16 |
+                            static_cast<std::uint32_t>(static_cast<unsigned char>(b[3])) << 24;
+  return static_cast<std::int32_t>(raw);
+}
+
+// Reads the next block. Its length is checked against what is left of the
+// file before its text is allocated or read.
+std::string TakeBlock(BlockSource& source, int number, std::uint64_t fileSize) {
   const std::string block = std::to_string(number);
-  if (rest.empty())
-    throw FileError("файл обрывается перед блоком " + block + " (в файле всего " + std::to_string(fileSize) +
-                    " байт)");
-  if (rest.size() < kLengthSize)
-    throw FileError("файл обрывается внутри блока " + block + ": от поля длины осталось " +
-                    std::to_string(rest.size()) + " байт из 4");
-  const std::uint32_t raw = static_cast<std::uint32_t>(static_cast<unsigned char>(rest[0])) |
-                            static_cast<std::uint32_t>(static_cast<unsigned char>(rest[1])) << 8 |
-                            static_cast<std::uint32_t>(static_cast<unsigned char>(rest[2])) << 16 |
-                            static_cast<std::uint32_t>(static_cast<unsigned char>(rest[3])) << 24;
-  const auto length = static_cast<std::int32_t>(raw);
-  rest.remove_prefix(kLengthSize);
+  const std::uint64_t left = source.Remaining();
+  if (left == 0) throw FileError("файл обрывается перед блоком " + block + " (в файле всего " + ByteCountText(fileSize) + ")");
+  if (left < kLengthSize)
+    throw FileError("файл обрывается внутри блока " + block + ": от поля длины осталось " + ByteCountText(left) +
+                    " из 4");
+  char field[kLengthSize];
+  source.Take(field, kLengthSize);
+  const std::int32_t length = DecodeLength(field);
   if (length < 0) throw FileError("отрицательная длина блока " + block + " (" + std::to_string(length) + ")");
   const auto n = static_cast<std::size_t>(length);
-  if (n > rest.size())
-    throw FileError("длина блока " + block + " (" + std::to_string(n) + " байт) больше остатка файла (" +
-                    std::to_string(rest.size()) + " байт)");
-  const std::string_view text = rest.substr(0, n);
-  rest.remove_prefix(n);
+  if (n > source.Remaining())
+    throw FileError("длина блока " + block + " (" + ByteCountText(n) + ") больше остатка файла (" +
+                    ByteCountText(source.Remaining()) + ")");
+  std::string text(n, '\0');
+  source.Take(text.data(), n);
   return text;
+}
+
+// The three blocks are all read and checked before any of them is taken
+// apart; bytes after the third block are not part of the task and are not read.
+LoadedTask ReadTask(BlockSource& source, std::uint64_t fileSize) {
+  std::string condition = TakeBlock(source, 1, fileSize);
+  std::string work = TakeBlock(source, 2, fileSize);
+  const std::string rows = TakeBlock(source, 3, fileSize);
+
+  LoadedTask task;
+  task.Condition = AdjustLineBreaks(condition);
+  condition = std::string();
+  // The work string is the block's first line, cut in place: a long work
+  // string is never copied.
+  const std::size_t textEnd = std::min(work.find('\0'), work.size());
+  if (textEnd > 0) {
+    // Two scans for one byte each run at memory speed, unlike one scan for either.
+    const std::string_view text(work.data(), textEnd);
+    work.resize(std::min({text.find('\r'), text.find('\n'), textEnd}));
+    task.WorkString = std::move(work);
+  }
+  task.Rows = LinesToGrid(SplitLines(rows));
+  return task;
 }
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
@@ -68,19 +130,8 @@ std::string SerializeTask(const Task& task) {
 }
 
 LoadedTask ParseTask(std::string_view bytes) {
-  // All three blocks are located and checked before any text is converted.
-  std::string_view rest = bytes;
-  const std::string_view condition = TakeBlock(rest, 1, bytes.size());
-  const std::string_view work = TakeBlock(rest, 2, bytes.size());
-  const std::string_view rows = TakeBlock(rest, 3, bytes.size());
-  // Bytes after the third block are not part of the task and are ignored.
-
-  LoadedTask task;
-  task.Condition = AdjustLineBreaks(condition);
-  std::vector<std::string> workLines = SplitLines(work);
-  if (!workLines.empty()) task.WorkString = std::move(workLines.front());
-  task.Rows = LinesToGrid(SplitLines(rows));
-  return task;
+  MemorySource source(bytes);
+  return ReadTask(source, bytes.size());
 }
 
 void SaveTask(const std::filesystem::path& path, const Task& task) {
@@ -95,10 +146,24 @@ void SaveTask(const std::filesystem::path& path, const Task& task) {
 
 LoadedTask LoadTask(const std::filesystem::path& path) {
   try {
-    return ParseTask(ReadFileBytes(path));
+    InputFile file(path);
+    FileSource source(file);
+    return ReadTask(source, file.Size());
   } catch (const std::bad_alloc&) {
     throw FileError("недостаточно памяти для чтения файла");
   }
+}
+
+bool HasTaskFileStructure(const std::filesystem::path& path) {
+  InputFile file(path);
+  for (int block = 1; block <= kBlockCount; ++block) {
+    char field[kLengthSize];
+    if (file.Remaining() < kLengthSize || !file.ReadExactly(field, kLengthSize)) return false;
+    const std::int32_t length = DecodeLength(field);
+    if (length < 0 || static_cast<std::uint64_t>(length) > file.Remaining()) return false;
+    file.Skip(static_cast<std::uint64_t>(length));
+  }
+  return file.Remaining() == 0;
 }
 
 std::string LinesText(const std::vector<std::string>& lines) {

@@ -4,21 +4,14 @@
 
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/program_table.h"
+#include "files/file_io.h"
 
 namespace divere {
-
-// A file that cannot be read, written or understood; the message (UTF-8)
-// names the problem.
-class FileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // What the window saves: the condition as the field holds it (lines separated
 // by CR LF), the work string, and the data rows of the program table.
@@ -43,11 +36,15 @@ std::string SerializeTask(const Task& task);
 // bytes after the third block are ignored.
 LoadedTask ParseTask(std::string_view bytes);
 
-// Writes to a temporary file beside `path` and renames it into place, so the
-// previous file survives any failure. Throws FileError.
+// Replaces the file as WriteFileAtomically does. Throws FileError.
 void SaveTask(const std::filesystem::path& path, const Task& task);
-// Reads and checks the whole file; throws FileError and returns nothing on failure.
+// Reads the file block by block, each length checked against what is left of
+// the file before anything is read; nothing after the third block is read.
+// Throws FileError and returns nothing on failure.
 LoadedTask LoadTask(const std::filesystem::path& path);
+// True when the file's three length-prefixed blocks cover it exactly, so it
+// is a task file whatever its name says. Reads only the three length fields.
+bool HasTaskFileStructure(const std::filesystem::path& path);
 
 // The line list: a line ends at CR, LF or CR LF; a last line without a break
 // is still a line; the text ends at its first NUL; an empty text has no lines.

@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 
 #include "engine/substitution.h"
 #include "main/cp1251_input.h"
@@ -139,6 +138,7 @@ TMainForm::~TMainForm() {
   ProgrGrid->EscapeIsShortcut = nullptr;
   ProgrGrid->OnResize = nullptr;
   Memo->OnRefusedCharacter = nullptr;
+  WorkEdit->OnRefusedCharacter = nullptr;
   RunTimer->stop();
 }
 
@@ -221,7 +221,7 @@ void TMainForm::CreateControls() {
   NumPB->setObjectName(QStringLiteral("NumPB"));
   NumPB->setGeometry(117, 5, 100, 20);
   NumPB->OnPaint = [this](QPainter& p) { NumPBPaint(p); };
-  WorkEdit = new QLineEdit(LentaPanel);
+  WorkEdit = new TWorkEdit(work_, LentaPanel);
   WorkEdit->setObjectName(QStringLiteral("WorkEdit"));
   WorkEdit->setGeometry(117, 25, 100, 29);
   {
@@ -236,10 +236,8 @@ void TMainForm::CreateControls() {
     pal.setColor(QPalette::Base, QColor(254, 254, 226));
     WorkEdit->setPalette(pal);
   }
-  // The work string has no length limit of the field's own (a run may make it long).
-  WorkEdit->setMaxLength(std::numeric_limits<int>::max());
-  WorkEdit->setValidator(new Cp1251Validator(WorkEdit, [this](const QString& ch) { RefuseCharacter(WorkEdit, ch); }));
-  connect(WorkEdit, &QLineEdit::textChanged, this, [this] { WorkEditChange(); });
+  WorkEdit->OnRefusedCharacter = [this](const QString& ch) { RefuseCharacter(WorkEdit, ch); };
+  connect(WorkEdit, &TWorkEdit::textChanged, this, [this] { WorkEditChange(); });
   Panel5 = Panel(LentaPanel, "Panel5");
   ProtocolBtn = SpeedButton(Panel5, "ProtocolBtn", QStringLiteral("Открыть окно протокола (Ctrl+P)"),
                             st->standardIcon(QStyle::SP_FileDialogDetailedView), 3, 25, 25, 27);
@@ -419,9 +417,7 @@ void TMainForm::FormCreate() {
 void TMainForm::SetWorkEditText(const std::string& text) {
   work_ = text;
   ++workRevision_;
-  settingWorkText_ = true;
-  WorkEdit->setText(ToQString(work_));
-  settingWorkText_ = false;
+  WorkEdit->TextReplaced();
   workShown_ = true;
 }
 
@@ -485,10 +481,8 @@ bool TMainForm::eventFilter(QObject* object, QEvent* event) {
 void TMainForm::MemoChange() { SetTaskModified(); }
 
 void TMainForm::WorkEditChange() {
-  if (settingWorkText_) return;
-  if (auto bytes = FromQString(WorkEdit->text())) work_ = std::move(*bytes);
   ++workRevision_;
-  workShown_ = true;
+  workShown_ = true;  // the field edits work_ itself
   SetTaskModified();
 }
 
@@ -514,7 +508,7 @@ void TMainForm::StoreBtnClick() {
 
 void TMainForm::RestoreBtnClick() {
   FlushRunView();
-  WorkEdit->setText(ToQString(StoredWorkString));
+  WorkEdit->SetBytes(StoredWorkString);
 }
 
 void TMainForm::UpdateCaption() {

@@ -18,6 +18,7 @@
 #include "files/task_file.h"
 #include "files/zq_file_history.h"
 #include "files/zq_file_man.h"
+#include "main/work_edit.h"
 #include "platform/qt_menu_items.h"
 #include "platform/qt_settings_store.h"
 #include "protocol/protocol_lines.h"
@@ -67,7 +68,7 @@ class TMainForm : public QMainWindow, public RunHost {
   QWidget* LentaPanel;
   QLabel* Label2;
   PaintBox* NumPB;
-  QLineEdit* WorkEdit;
+  TWorkEdit* WorkEdit;
   QWidget* Panel5;
   QToolButton* ProtocolBtn;
   QLabel* Panel3;
@@ -169,8 +170,10 @@ class TMainForm : public QMainWindow, public RunHost {
   bool OpenTaskFile(const std::filesystem::path& path);
   // The task as the window holds it, as a task file stores it.
   Task CurrentTask() const;
-  // Puts a loaded task into the window at once.
+  // Puts a loaded task into the window at once; from an rvalue, a long work
+  // string is moved into the field rather than copied.
   void ApplyTask(const LoadedTask& task);
+  void ApplyTask(LoadedTask&& task);
 
   // Shows a refused character's message at the given field.
   void RefuseCharacter(QWidget* field, const QString& character);
@@ -225,10 +228,9 @@ class TMainForm : public QMainWindow, public RunHost {
   ProtocolLog protocol_;
   QPixmap arrow_, grayArrow_;
 
-  std::string work_;               // the work string (CP1251)
+  std::string work_;               // the work string (CP1251), which WorkEdit shows and edits
   std::uint64_t workRevision_ = 0; // counts changes of work_ other than the run's rewrites
   bool workShown_ = true;          // WorkEdit shows work_
-  bool settingWorkText_ = false;   // WorkEdit is being written by the program
   int pendingCurrentRow_ = -1;     // a current-row change left for the next pass
   std::set<int> pendingRepaints_;  // rows to repaint at the next pass
   int passDepth_ = 0;              // inside a pass of event processing

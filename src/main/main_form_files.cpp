@@ -219,7 +219,7 @@ bool TMainForm::zqFileMan1ReadyOpen(const fs::path& fileName) {
     return false;
   }
   runner_.StopRun();
-  ApplyTask(task);
+  ApplyTask(std::move(task));
   StoreBtnClick();
   zqFileMan1.InitialDir = FolderOf(fileName);
   FileOnDisk = true;
@@ -265,6 +265,11 @@ void TMainForm::zqFileMan1NameChanged() { UpdateCaption(); }
 // ---------------------------------------------------------------- the task
 
 void TMainForm::ApplyTask(const LoadedTask& task) {
+  LoadedTask copy = task;
+  ApplyTask(std::move(copy));
+}
+
+void TMainForm::ApplyTask(LoadedTask&& task) {
   std::string condition;
   condition.reserve(task.Condition.size());
   for (std::size_t i = 0; i < task.Condition.size(); ++i) {
@@ -273,7 +278,7 @@ void TMainForm::ApplyTask(const LoadedTask& task) {
   }
   ProgrGrid->HideEditor();
   Memo->setPlainText(ToQString(condition));
-  if (task.WorkString) WorkEdit->setText(ToQString(*task.WorkString));
+  if (task.WorkString) WorkEdit->SetBytes(std::move(*task.WorkString));
   ProgrGrid->Model().SetRows(task.Rows);
   if (ProgrGrid->Row() >= 1 && ProgrGrid->Row() != CurrentRow) SelectRow(ProgrGrid->Row());
   UpBtn->setEnabled(CurrentRow > 1);

@@ -83,9 +83,8 @@ void TMainForm::MakeCurrentRow(int row) {
 
 void TMainForm::FlushRunView() {
   if (!workShown_) {
-    settingWorkText_ = true;
-    WorkEdit->setText(ToQString(work_));
-    settingWorkText_ = false;
+    // The field shows work_ itself: telling it costs nothing, whatever the length.
+    WorkEdit->TextReplaced();
     workShown_ = true;
   }
   if (pendingCurrentRow_ >= 0) {

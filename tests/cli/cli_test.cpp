@@ -4,12 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cp.h"
@@ -21,14 +29,21 @@ using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 struct CliResult {
-  int code = -1;
+  int code = -1;  // the exit status; 1000 + the signal when killed
   std::string out;
   std::string err;
 };
 
-CliResult RunCli(const std::vector<std::string>& args) {
+struct CliOptions {
+  std::string stdoutPath;  // where the standard output goes instead of a file of the test's own
+  bool terminal = false;   // both outputs go to a pseudo-terminal; `out` gets what it shows
+};
+
+// The runner as a child process, killed when it takes more than 20 s, so a
+// runner that waits for ever fails its test instead of hanging it.
+CliResult RunCli(const std::vector<std::string>& args, const CliOptions& options = {}) {
   TempDir dir;
-  const std::string outPath = (dir / "stdout").string();
+  const std::string outPath = options.stdoutPath.empty() ? (dir / "stdout").string() : options.stdoutPath;
   const std::string errPath = (dir / "stderr").string();
   std::vector<std::string> all = {DIVERE_CLI};
   all.insert(all.end(), args.begin(), args.end());
@@ -36,20 +51,77 @@ CliResult RunCli(const std::vector<std::string>& args) {
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+  auto child = [&] {
+#if !defined(__SANITIZE_ADDRESS__)
+    // A runner that reads without end runs out of memory here, not the machine.
+    const rlimit memory{std::uint64_t{4} << 30, std::uint64_t{4} << 30};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
     execv(argv[0], argv.data());
     _exit(127);
+  };
+
+  int master = -1;
+  pid_t pid = -1;
+  if (options.terminal) {
+    termios raw{};
+    cfmakeraw(&raw);
+    pid = forkpty(&master, nullptr, &raw, nullptr);
+    if (pid == 0) child();
+  } else {
+    pid = fork();
+    if (pid == 0) {
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+      child();
+    }
   }
   CliResult r;
+  if (pid < 0) return r;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
+  bool exited = false;
+  while (!exited) {
+    if (master >= 0) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0) {
+        char buffer[4096];
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) r.out.append(buffer, static_cast<std::size_t>(n));
+        if (n <= 0) {  // the terminal's other end is closed
+          close(master);
+          master = -1;
+        }
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    exited = waitpid(pid, &status, WNOHANG) == pid;
+    if (!exited && std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "divere-cli still running after 20 s: killed";
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      exited = true;
+    }
+  }
+  if (master >= 0) {
+    // What is still on its way from the terminal.
+    for (;;) {
+      char buffer[4096];
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) break;
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      r.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(master);
+  }
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  r.out = ReadAll(outPath);
-  r.err = ReadAll(errPath);
+  if (!options.terminal) {
+    if (options.stdoutPath.empty()) r.out = ReadAll(outPath);
+    r.err = ReadAll(errPath);
+  }
   return r;
 }
 
@@ -185,6 +257,10 @@ TEST(CliRun, BadInputExitsWithTwo) {
   const auto truncated = dir.Write("truncated.nma", ReadAll(task).substr(0, 40));
   const auto refused = dir.Write("refused.txt", "a -> b\n€ -> 😀\n");
   const auto badCases = dir.Write("bad.cases", "1 -> 10\nno separator\n");
+  const auto noCases = dir.Write("none.cases", "# nothing but a comment\r\n\r\n");
+  const auto utf32 = dir.Write("utf32.txt", "\xFF\xFE\x00\x00" "a\x00\x00\x00"s);
+  const fs::path fifo = dir / "fifo.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -201,14 +277,22 @@ TEST(CliRun, BadInputExitsWithTwo) {
       {{"run", task, "--max-steps", "-1"}, "неверное число шагов: \"-1\""},
       {{"run", task, "--max-steps", ""}, "неверное число шагов"},
       {{"run", task, "--max-steps", "99999999999999999999"}, "неверное число шагов"},
-      {{"run", (dir / "missing.nma").string()}, "missing.nma: не удалось открыть файл"},
+      {{"run", task, "--max-output", "1k"}, "неверное число байт: \"1k\""},
+      {{"run", (dir / "missing.nma").string()}, "missing.nma: нет такого файла или папки"},
       {{"run", dir.Path().string()}, "это папка"},
+      {{"run", fifo.string()}, "fifo.txt: это не обычный файл, а именованный канал (FIFO)"},
+      {{"run", "/dev/zero"}, "/dev/zero: это не обычный файл, а символьное устройство"},
+      {{"check", task, fifo.string()}, "fifo.txt: это не обычный файл, а именованный канал (FIFO)"},
+      {{"check", task, "/dev/zero"}, "/dev/zero: это не обычный файл, а символьное устройство"},
+      {{"run", utf32.string()}, "utf32.txt: текст в кодировке UTF-32 не читается"},
       {{"run", truncated.string()}, "truncated.nma: длина блока 1 ("},
       {{"run", refused.string()}, "refused.txt: строка 2: символ «😀» (U+1F600)"},
       {{"run", task, "--word", "1😀"}, "символ «😀» (U+1F600) слова --word"},
       {{"check", task}, "нужны два файла"},
-      {{"check", task, (dir / "missing.cases").string()}, "missing.cases: не удалось открыть файл"},
+      {{"check", task, (dir / "missing.cases").string()}, "missing.cases: нет такого файла или папки"},
       {{"check", task, badCases.string()}, "bad.cases: строка 2"},
+      {{"check", task, noCases.string()}, "none.cases: в файле нет ни одного примера (no cases)"},
+      {{"check", task, badCases.string(), "--max-output", "10"}, "--max-output не применяется к check"},
   };
   for (const Case& c : cases) {
     const CliResult r = RunCli(c.args);
@@ -221,7 +305,9 @@ TEST(CliRun, BadInputExitsWithTwo) {
 TEST(CliRun, Help) {
   const CliResult r = RunCli({"--help"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.out.find("divere-cli run FILE [--word W] [--max-steps N] [--quiet] [--cp1251]"), std::string::npos);
+  EXPECT_NE(r.out.find("divere-cli run FILE [--word W] [--max-steps N] [--max-output BYTES] [--quiet]"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("--max-output BYTES"), std::string::npos);
   EXPECT_NE(r.out.find("divere-cli check FILE CASES"), std::string::npos);
 }
 
@@ -250,7 +336,7 @@ TEST(CliCheck, ReportsEveryCaseAndFailsWhenOneFails) {
                                                  "\r\n"
                                                  "11+111 -> 11111\r\n"
                                                  "1+1\t111\r\n"
-                                                 "  \t  \r\n"
+                                                 "  \t  \r\n"  // a TAB makes it a case
                                                  "111+111->111111\r\n"
                                                  "«+» -> «»\r\n"
                                                  "1111111+1 -> 11111111\r\n"));
@@ -259,16 +345,127 @@ TEST(CliCheck, ReportsEveryCaseAndFailsWhenOneFails) {
   EXPECT_EQ(SplitOutput(r.out), (std::vector<std::string>{
                                     "FAIL \"11+111\" -> \"111+11\", expected \"11111\" (1 step, step limit 1 reached), line 3",
                                     "FAIL \"1+1\" -> \"11+\", expected \"111\" (1 step, step limit 1 reached), line 4",
+                                    "PASS \"  \" -> \"  \" (0 steps), line 5",
                                     "FAIL \"111+111\" -> \"1111+11\", expected \"111111\" (1 step, step limit 1 reached), line 6",
                                     "PASS \"«+»\" -> \"«»\" (1 step), line 7",
                                     "FAIL \"1111111+1\" -> \"11111111+\", expected \"11111111\" (1 step, step limit 1 reached), line 8",
-                                    "1 passed, 4 failed"}));
+                                    "2 passed, 4 failed"}));
 
   const CliResult unlimited = RunCli({"check", Example("unary-addition.nma"), cases.string()});
   EXPECT_EQ(unlimited.code, 1);
-  EXPECT_EQ(SplitOutput(unlimited.out).back(), "4 passed, 1 failed");
+  EXPECT_EQ(SplitOutput(unlimited.out).back(), "5 passed, 1 failed");
   EXPECT_NE(unlimited.out.find("FAIL \"1+1\" -> \"11\", expected \"111\" (2 steps), line 4"), std::string::npos)
       << unlimited.out;
+}
+
+// A line holding one TAB is the case "" -> "".
+TEST(CliCheck, ACaseOfTwoEmptyWords) {
+  TempDir dir;
+  const auto cases = dir.Write("empty.cases", "\t\r\nab\tabab\r\n");
+  const CliResult r = RunCli({"check", Example("double.nma"), cases.string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(SplitOutput(r.out), (std::vector<std::string>{"PASS \"\" -> \"\" (3 steps), line 1",
+                                                          "PASS \"ab\" -> \"abab\" (8 steps), line 2",
+                                                          "2 passed, 0 failed"}));
+}
+
+TEST(CliRun, ATaskFileUnderAnotherNameIsKnownByItsBlocks) {
+  TempDir dir;
+  for (const char* name : {"task.txt", "task", "TASK.NMA"}) {
+    fs::copy_file(Example("binary-increment.nma"), dir / name);
+    const CliResult r = RunCli({"run", (dir / name).string(), "--quiet"});
+    EXPECT_EQ(r.code, 0) << name << r.err;
+    EXPECT_EQ(r.out, "1100\n") << name;
+  }
+  // A program text stays a program text.
+  const CliResult text = RunCli({"run", dir.Write("p.txt", "1 -> 0\r\n").string(), "--word", "11", "--quiet"});
+  EXPECT_EQ(text.out, "00\n");
+}
+
+TEST(CliRun, ProgramTextsInUtf16AndNearlyUtf8) {
+  TempDir dir;
+  std::string utf16 = "\xFF\xFE";
+  for (const char16_t u : std::u16string(u"а -> б\r\nв -> г.\r\n")) utf16 += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+  const CliResult r = RunCli({"run", dir.Write("utf16.txt", utf16).string(), "--word", "ваа", "--quiet"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "гбб\n");
+  EXPECT_EQ(r.err, "");
+
+  // UTF-8 but for one byte: read as Windows-1251, and the user is told.
+  const CliResult nearly = RunCli({"run", dir.Write("nearly.txt", "а -> б\r\nв -> \xFF\r\n").string(), "--quiet"});
+  EXPECT_EQ(nearly.code, 0) << nearly.err;
+  EXPECT_EQ(nearly.err,
+            "divere-cli: предупреждение: " + (dir / "nearly.txt").string() +
+                ": текст прочитан в кодировке Windows-1251: он похож на UTF-8, но байт 0xFF в строке 2 не входит в "
+                "правильную последовательность UTF-8\n");
+  const auto nearlyCases = dir.Write("nearly.cases", "а -> б\r\n\xFF -> \xFF\r\n");
+  const CliResult check = RunCli({"check", Example("double.nma"), nearlyCases.string()});
+  EXPECT_NE(check.err.find("предупреждение: " + nearlyCases.string()), std::string::npos) << check.err;
+}
+
+TEST(CliRun, ProtocolOutputStopsAtItsLimit) {
+  TempDir dir;
+  const auto forever = dir.Write("forever.txt", "-> x\r\n");
+  const CliResult r = RunCli({"run", forever.string(), "--max-output", "1000"});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_LE(r.out.size(), 1000u);
+  EXPECT_GT(r.out.size(), 900u);
+  // Whole steps only, and no final word.
+  const std::vector<std::string> lines = SplitOutput(r.out);
+  ASSERT_EQ(lines.size() % 2, 0u);
+  EXPECT_EQ(lines.back(), "    \"" + std::string(lines.size() / 2 - 1, 'x') + "\" -> \"" +
+                              std::string(lines.size() / 2, 'x') + "\"");
+  EXPECT_EQ(r.err, "divere-cli: протокол превысил бы предел вывода (1000 байт, --max-output); выполнение "
+                   "остановлено, итоговое слово не напечатано, напечатано шагов: " +
+                       std::to_string(lines.size() / 2) + "\n");
+
+  // 0: no limit; the step limit ends the run.
+  const CliResult unlimited = RunCli({"run", forever.string(), "--max-output", "0", "--max-steps", "200"});
+  EXPECT_EQ(unlimited.code, 3) << unlimited.err;
+  EXPECT_EQ(SplitOutput(unlimited.out).back(), std::string(200, 'x'));
+  // --quiet prints no protocol, so no limit applies.
+  EXPECT_EQ(RunCli({"run", forever.string(), "--max-output", "1", "--max-steps", "5", "--quiet"}).out, "xxxxx\n");
+}
+
+TEST(CliRun, DefaultOutputLimitIsOneGibibyte) {
+  // Each step puts 1 MiB in front of the word and writes about twice the
+  // word: the protocol passes 1 GiB after some 32 steps, before the word
+  // passes 64 MiB.
+  TempDir dir;
+  const auto grow = dir.Write("grow.txt", "\t" + std::string(1u << 20, 'a') + "\t\r\n");
+  const CliResult r = RunCli({"run", grow.string(), "--cp1251"}, {.stdoutPath = "/dev/null"});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_NE(r.err.find("(1073741824 байта, --max-output)"), std::string::npos) << r.err;
+}
+
+TEST(CliRun, AWriteErrorNamesTheReason) {
+  const CliResult r = RunCli({"run", Example("binary-increment.nma")}, {.stdoutPath = "/dev/full"});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_EQ(r.err, "divere-cli: не удалось записать вывод: нет места на диске\n");
+}
+
+// What a file holds reaches a terminal only as visible text.
+TEST(CliRun, ATerminalSeesControlCharactersEscaped) {
+  TempDir dir;
+  const auto program = dir.Write("esc.txt", "a\tz\x1B]0;title\x07\x1B[2J\x98z\t\r\n");
+  const CliResult shown = RunCli({"run", program.string(), "--word", "xa\ty"}, {.stdoutPath = {}, .terminal = true});
+  EXPECT_EQ(shown.code, 0);
+  EXPECT_EQ(shown.out,
+            "1: \"a\" -> \"z\\x1B]0;title\\x07\\x1B[2J\\x98z\"\n"
+            "    \"xa\\ty\" -> \"xz\\x1B]0;title\\x07\\x1B[2J\\x98z\\ty\"\n"
+            "xz\\x1B]0;title\\x07\\x1B[2J\\x98z\\ty\n");
+  const CliResult cp1251 = RunCli({"run", program.string(), "--word", "a", "--quiet", "--cp1251"}, {.stdoutPath = {}, .terminal = true});
+  EXPECT_EQ(cp1251.out, "z\\x1B]0;title\\x07\\x1B[2J\\x98z\n");
+
+  // A file name with control characters in a message.
+  const CliResult named = RunCli({"run", (dir / "bad\x1B[31mname\x9B.nma").string()}, {.stdoutPath = {}, .terminal = true});
+  EXPECT_EQ(named.code, 2);
+  EXPECT_EQ(named.out.find('\x1B'), std::string::npos) << named.out;
+  EXPECT_NE(named.out.find("bad\\x1B[31mname\\x9B.nma: нет такого файла или папки"), std::string::npos) << named.out;
+
+  // Not on a terminal, the bytes go out as they are.
+  const CliResult piped = RunCli({"run", program.string(), "--word", "a", "--quiet", "--cp1251"});
+  EXPECT_EQ(piped.out, "z\x1B]0;title\x07\x1B[2J\x98z\n");
 }
 
 }  // namespace

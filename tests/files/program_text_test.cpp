@@ -65,6 +65,56 @@ TEST(ProgramTextRead, UnconvertibleUtf8IsRefusedNamingLineAndCharacter) {
   EXPECT_EQ(RefusalOf("\xEF\xBB\xBF" "a\r\n\xE0\xE1"), "строка 2: неправильная последовательность байтов UTF-8");
 }
 
+// UTF-16 of either byte order with its mark, "а -> б" and a second line.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t u : text) {
+    const char hi = static_cast<char>(u >> 8);
+    const char lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+TEST(ProgramTextRead, Utf16WithAByteOrderMark) {
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    EXPECT_EQ(ParseProgramText(Utf16(u"а -> б # в\r\nx\ty\u0000a\tb", bigEndian)),
+              (TableRows{Row(Cp("а"), Cp("б "), Cp(" в")), Row("x", "y"), Row("", "")}));
+    EXPECT_EQ(RefusalOf(Utf16(u"a\tb\r\nc\t\u2713", bigEndian)),
+              "строка 2: символ «✓» (U+2713) нельзя записать в кодировке Windows-1251");
+    EXPECT_EQ(RefusalOf(Utf16(u"a\tb\r\n\U0001F600", bigEndian)),
+              "строка 2: символ «😀» (U+1F600) нельзя записать в кодировке Windows-1251");
+    EXPECT_EQ(RefusalOf(Utf16(u"a\n\xD800x", bigEndian)), "строка 2: неправильная последовательность UTF-16");
+    EXPECT_EQ(RefusalOf(Utf16(u"a", bigEndian) + "\x01"),
+              "текст в UTF-16 обрывается на середине символа (нечётное число байтов)");
+  }
+  EXPECT_EQ(RefusalOf("\xFF\xFE\x00\x00" "a\x00\x00\x00"s),
+            "текст в кодировке UTF-32 не читается; сохраните его в UTF-8 или Windows-1251");
+}
+
+TEST(ProgramTextRead, NearlyUtf8IsReadAsCp1251WithAWarning) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 with a stray byte", "а -> б\r\nв -> \xFF",
+       "текст прочитан в кодировке Windows-1251: он похож на UTF-8, но байт 0xFF в строке 2 не входит в "
+       "правильную последовательность UTF-8"},
+      {"CP1251", Cp("а -> б\r\nв -> г"), ""},
+      {"CP1251 with a letter pair that looks like UTF-8", Cp("ОЁ -> а б в г"), ""},
+      {"ASCII", "a -> b", ""},
+  };
+  for (const Case& c : cases) {
+    std::string warning = "(untouched)";
+    const TableRows rows = ParseProgramText(c.bytes, &warning);
+    EXPECT_EQ(warning, c.warning) << c.name;
+    EXPECT_EQ(rows.size(), 2u + (c.bytes.find("\r\n") != std::string::npos)) << c.name;
+  }
+}
+
 TEST(ProgramTextWrite, LinesWithCrLf) {
   EXPECT_EQ(SerializeProgramText({Row("", ""), Row(" ", "\t")}), "");
   EXPECT_EQ(SerializeProgramText({Row(" a ", "b."), Row("", ""), Row("", "", Cp("только комментарий"))}),
