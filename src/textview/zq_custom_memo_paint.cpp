@@ -35,7 +35,7 @@ void TzqCustomMemo::paintEvent(QPaintEvent* e) {
   painting_ = true;
   try {
     Paint(p, e->rect());
-  } catch (const EzqError& err) {
+  } catch (const std::exception& err) {
     // A bad style index in an attribute string ends this paint.
     qWarning("TzqCustomMemo: %s", err.what());
   }
@@ -73,14 +73,16 @@ void TzqCustomMemo::Paint(QPainter& p, const QRect& clip) {
   int first = PointToPos(cr.Left, cr.Top).Line;
   int last = PointToPos(cr.Left, cr.Bottom).Line;
 
-  RefreshLineAttrs();
+  // Colouring walks the text in line order as far as this paint reaches;
+  // what lies below waits until it comes into view.
+  RefreshLineAttrs(std::min(last, Lines.Count() - 1), first, last);
   try {
     for (int l = first; l <= last; ++l) PaintLine(p, l);
   } catch (...) {
     p.restore();
     throw;
   }
-  if (CaretShown) {
+  if (CaretShown && blinkOn_) {
     caretRect_ = CaretRect();
     p.setCompositionMode(QPainter::CompositionMode_Difference);
     ZqFillRect(p, caretRect_, QColor(255, 255, 255));
@@ -88,14 +90,19 @@ void TzqCustomMemo::Paint(QPainter& p, const QRect& clip) {
   p.restore();
 }
 
-void TzqCustomMemo::RefreshLineAttrs() {
-  if (!OnGetLineAttrs) return;
+void TzqCustomMemo::RefreshLineAttrs(int lastLine, int paintFirst, int paintLast) {
+  if (!OnGetLineAttrs || lastLine < 0) return;
+  const int shownFirst = TopLine, shownLast = LastVisibleLine() + 1;
   std::string s;  // one buffer for the whole walk: a handler sees the previous result
-  Lines.RefreshStaleLines([&](int i) {
-    OnGetLineAttrs(this, i, s);
-    SetLineAttrs(i, s);
-    Lines.SetAttrsValid(i, true);
-  });
+  Lines.RefreshStaleLines(
+      [&](int i) {
+        OnGetLineAttrs(this, i, s);
+        Lines.SetLineAttrs(i, s);
+        // A line on screen that this paint does not reach is painted again.
+        if (shownFirst <= i && i <= shownLast && (i < paintFirst || i > paintLast)) LineChanged(i);
+        Lines.SetAttrsValid(i, true);
+      },
+      lastLine);
 }
 
 const QFont& TzqCustomMemo::StyleFont(TFontStyles style) {
