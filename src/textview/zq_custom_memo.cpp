@@ -83,6 +83,7 @@ void TzqCustomMemo::SetFont(const QFont& font) {
   CharHeight = fm.height() + 1;
   fontAscent_ = fm.ascent();
   styleFonts_ = {};
+  glyphTables_ = {};
   if (CaretShown) {
     UpdateCaret(false);
     UpdateCaret(true);
@@ -263,6 +264,11 @@ void TzqCustomMemo::InvalidateRect(const ZqRect& r) {
 }
 
 void TzqCustomMemo::Invalidate() { InvalidateRect(ZqRect{0, 0, width(), height()}); }
+
+void TzqCustomMemo::PaintPending() {
+  if (!isVisible()) return;
+  for (int pass = 0; pass < 3 && !pendingDirty_.isEmpty(); ++pass) repaint(pendingDirty_);
+}
 
 void TzqCustomMemo::InvalidateLines(int first, int last) {
   if (last < first) last = Lines.Count() - 1;

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -200,6 +201,9 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   virtual void StatusChanged();
   // Repaints a rectangle of the control.
   void InvalidateRect(const ZqRect& r);
+  // Paints now what the view has asked to repaint (and what that paint asks
+  // for in turn), instead of at a later pass of the event loop.
+  void PaintPending();
 
   // --- Caret and selection ---
   void SetCaretX(int x) override;
@@ -262,8 +266,8 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   void CutToClipboard();
   // Text that CP1251 cannot hold is refused whole, with a message.
   void PasteFromClipboard();
-  // The selected text as the clipboard receives it: lines joined by LF.
-  QString SelectedQString() const;
+  // The selected text, its lines joined by `separator` (GetSelText: CR LF).
+  std::string SelectedBytes(std::string_view separator) const;
 
   // --- Undo ---
   bool CanUndo() const { return UndoList.RedoCount < UndoList.Count(); }
@@ -315,8 +319,8 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   bool InTextRect(int x, int y) const;
   void MeasureFont();
   // Brings the stale attribute strings up to date, in line order, as far as
-  // `lastLine`; the lines `paintFirst` .. `paintLast` are painted next.
-  void RefreshLineAttrs(int lastLine, int paintFirst, int paintLast);
+  // `lastLine`; the paint that follows covers `clip`.
+  void RefreshLineAttrs(int lastLine, const QRect& clip);
   void PaintLine(QPainter& p, int line);
   void PaintRuns(QPainter& p, std::string_view piece, int pos, std::string_view attrs, bool selected,
                  int& x, int top);
@@ -373,6 +377,10 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   ZqRect caretRect_;           // where the caret bar was last drawn
   QRegion pendingDirty_;       // requested repaints not yet painted
   std::array<std::optional<QFont>, 16> styleFonts_;  // the font per style flags
+  // Glyphs of the font per style flags, by CP1251 byte (zq_custom_memo_paint.cpp).
+  struct GlyphTable;
+  std::array<std::shared_ptr<GlyphTable>, 16> glyphTables_;
+  GlyphTable& Glyphs(TFontStyles style);
   int fontAscent_ = 0;
 };
 

@@ -180,34 +180,34 @@ void TzqCustomMemo::OrderPositions(int& x1, int& y1, int& x2, int& y2) {
   }
 }
 
-std::string TzqCustomMemo::GetSelText() const {
-  if (SelectionEmpty()) return {};
+std::string TzqCustomMemo::GetSelText() const { return SelectedBytes("\r\n"); }
+
+std::string TzqCustomMemo::SelectedBytes(std::string_view separator) const {
+  if (SelectionEmpty() || Lines.Count() == 0) return {};
   int x1 = SelStartX, y1 = SelStartY, x2 = SelEndX, y2 = SelEndY;
   OrderPositions(x1, y1, x2, y2);
   const int last = Lines.Count() - 1;
-  if (last < 0 || y1 > last) return {};
+  if (y1 > last) return {};
   y1 = std::max(y1, 0);
   if (y2 > last) {
     y2 = last;
     x2 = INT_MAX;
   }
-  auto part = [](std::string_view s, int from, int to) -> std::string_view {
-    from = std::clamp(from, 0, static_cast<int>(s.size()));
-    to = std::clamp(to, from, static_cast<int>(s.size()));
+  // Columns past a line's end give nothing.
+  auto part = [&](int l) {
+    const std::string_view s = Lines.Get(l);
+    const int from = l == y1 ? std::clamp(x1, 0, static_cast<int>(s.size())) : 0;
+    const int to = l == y2 ? std::clamp(x2, from, static_cast<int>(s.size())) : static_cast<int>(s.size());
     return s.substr(from, to - from);
   };
-  if (y1 == y2) return std::string(part(Lines.Get(y1), x1, x2));
-  std::size_t total = 0;
-  for (int l = y1; l <= y2; ++l) total += Lines.Get(l).size() + 2;
+  std::size_t total = static_cast<std::size_t>(y2 - y1) * separator.size();
+  for (int l = y1; l <= y2; ++l) total += part(l).size();
   std::string out;
   out.reserve(total);
-  out += part(Lines.Get(y1), x1, INT_MAX);
-  for (int l = y1 + 1; l < y2; ++l) {
-    out += "\r\n";
-    out += Lines.Get(l);
+  for (int l = y1; l <= y2; ++l) {
+    if (l > y1) out += separator;
+    out += part(l);
   }
-  out += "\r\n";
-  out += part(Lines.Get(y2), 0, x2);
   return out;
 }
 

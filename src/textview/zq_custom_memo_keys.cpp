@@ -10,11 +10,11 @@
 #include <QMimeData>
 #include <QToolTip>
 
-#include <array>
 #include <optional>
 
 #include "platform/cp1251.h"
 #include "platform/qt_text.h"
+#include "textview/zq_clipboard_text.h"
 #include "textview/zq_custom_memo.h"
 
 namespace divere {
@@ -67,16 +67,6 @@ bool TypesNothing(int key) {
     default:
       return false;
   }
-}
-
-// CP1251 to UTF-16, one table for the whole clipboard text.
-const std::array<char16_t, 256>& UnicodeTable() {
-  static const std::array<char16_t, 256> table = [] {
-    std::array<char16_t, 256> t{};
-    for (int b = 0; b < 256; ++b) t[b] = static_cast<char16_t>(cp1251::ToUnicode(static_cast<unsigned char>(b)));
-    return t;
-  }();
-  return table;
 }
 
 }  // namespace
@@ -257,41 +247,12 @@ void TzqCustomMemo::KeyCommand(int code, Qt::KeyboardModifiers) {
 
 // --- Clipboard ---
 
-QString TzqCustomMemo::SelectedQString() const {
-  if (SelectionEmpty() || Lines.Count() == 0) return {};
-  int x1 = SelStartX, y1 = SelStartY, x2 = SelEndX, y2 = SelEndY;
-  OrderPositions(x1, y1, x2, y2);
-  const int last = Lines.Count() - 1;
-  if (y1 > last) return {};
-  y1 = std::max(y1, 0);
-  if (y2 > last) {
-    y2 = last;
-    x2 = INT_MAX;
-  }
-  auto part = [&](int l) {
-    std::string_view s = Lines.Get(l);
-    const int from = l == y1 ? std::clamp(x1, 0, static_cast<int>(s.size())) : 0;
-    const int to = l == y2 ? std::clamp(x2, from, static_cast<int>(s.size())) : static_cast<int>(s.size());
-    return s.substr(from, to - from);
-  };
-  // Straight into the string the clipboard takes, without a CP1251 copy of
-  // the whole text on the way.
-  qsizetype total = y2 - y1;
-  for (int l = y1; l <= y2; ++l) total += static_cast<qsizetype>(part(l).size());
-  QString out(total, Qt::Uninitialized);
-  char16_t* d = reinterpret_cast<char16_t*>(out.data());
-  const auto& table = UnicodeTable();
-  for (int l = y1; l <= y2; ++l) {
-    if (l > y1) *d++ = u'\n';
-    for (char c : part(l)) *d++ = table[static_cast<unsigned char>(c)];
-  }
-  return out;
+void TzqCustomMemo::CopyToClipboard() {
+  QGuiApplication::clipboard()->setMimeData(new TzqClipboardText(SelectedBytes("\n")));
 }
 
-void TzqCustomMemo::CopyToClipboard() { QGuiApplication::clipboard()->setText(SelectedQString()); }
-
 void TzqCustomMemo::CutToClipboard() {
-  QGuiApplication::clipboard()->setText(SelectedQString());
+  CopyToClipboard();
   DeleteSelection(true);
 }
 

@@ -15,9 +15,10 @@ namespace {
 
 class ScreenTest : public test::MemoFixtureOf<TzqSyntaxMemo> {
  protected:
-  // The view's pixels as the screen holds them (the window's backing store).
+  // The view's pixels as the screen holds them (the window's backing store),
+  // once the repaints asked for (and those they ask for) have come.
   QImage OnScreen() {
-    QApplication::processEvents();
+    QTest::qWait(30);
     const QPixmap window = parent.screen()->grabWindow(parent.winId());
     return window.toImage().copy(m->geometry()).convertToFormat(QImage::Format_RGB32);
   }
@@ -30,6 +31,8 @@ class ScreenTest : public test::MemoFixtureOf<TzqSyntaxMemo> {
 TEST_F(ScreenTest, ScreenMatchesAFullPaintAfterEveryChange) {
   m->SetHiddenCaret(true);  // a blinking caret would differ by the moment
   m->SetLineComment("//");
+  m->SetMultiCommentLeft("{");
+  m->SetMultiCommentRight("}");
   m->WordList().Add("begin", 1);
   std::vector<std::string> lines;
   for (int i = 0; i < 120; ++i) lines.push_back("begin " + std::to_string(i) + " := x // note");
@@ -47,6 +50,8 @@ TEST_F(ScreenTest, ScreenMatchesAFullPaintAfterEveryChange) {
          QApplication::sendEvent(m, &w);
        }},
       {"a comment opened", [&] { Key(Qt::Key_Home); Type(QStringLiteral("//")); }},
+      {"a comment over lines opened", [&] { Key(Qt::Key_Up); Type(QStringLiteral("{")); }},
+      {"and closed further down", [&] { for (int i = 0; i < 5; ++i) Key(Qt::Key_Down); Type(QStringLiteral("}")); }},
       {"a page down", [&] { Key(Qt::Key_PageDown); }},
       {"far to the right", [&] { for (int i = 0; i < 40; ++i) Key(Qt::Key_Right, Qt::ShiftModifier); }},
       {"back home", [&] { Key(Qt::Key_Home); }},
@@ -59,6 +64,10 @@ TEST_F(ScreenTest, ScreenMatchesAFullPaintAfterEveryChange) {
     step();
     EXPECT_TRUE(ScreenIsCurrent()) << what;
   }
+  // Painting at once what is pending gives the same screen.
+  Type(QStringLiteral("{"));
+  m->PaintPending();
+  EXPECT_TRUE(ScreenIsCurrent());
   // A change that asks for no repaint leaves the old pixels on the screen,
   // and the comparison catches it.
   m->Lines.Add("visible text");

@@ -13,28 +13,32 @@ namespace divere {
 
 namespace {
 
-// A chunk-sized region aligned to its size, from the system.
-void* SystemChunk(std::size_t size) {
+// A region of `size` bytes starting at a multiple of `align`, from the system.
+void* SystemChunk(std::size_t size, std::size_t align) {
 #ifdef ZQ_ARENA_MMAP
-  // Map twice the size and give back what lies outside the aligned middle.
-  void* p = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Map more than needed and give back what lies outside the aligned part.
+  void* p = mmap(nullptr, size + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t aligned = (start + size - 1) & ~(static_cast<std::uintptr_t>(size) - 1);
+  const std::uintptr_t aligned = (start + align - 1) & ~(static_cast<std::uintptr_t>(align) - 1);
   if (aligned > start) munmap(p, aligned - start);
-  const std::uintptr_t end = start + 2 * size;
+  const std::uintptr_t end = start + size + align;
   if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+#ifdef MADV_HUGEPAGE
+  if (size >= align) madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#endif
   return reinterpret_cast<void*>(aligned);
 #else
-  return ::operator new(size, std::align_val_t(size));
+  return ::operator new(size, std::align_val_t(align));
 #endif
 }
 
-void ReturnChunk(void* p, std::size_t size) {
+void ReturnChunk(void* p, std::size_t size, std::size_t align) {
 #ifdef ZQ_ARENA_MMAP
+  (void)align;
   munmap(p, size);
 #else
-  ::operator delete(p, std::align_val_t(size));
+  ::operator delete(p, std::align_val_t(align));
 #endif
 }
 
@@ -43,13 +47,16 @@ void ReturnChunk(void* p, std::size_t size) {
 TzqLineArena::~TzqLineArena() { ReleaseAll(); }
 
 TzqLineArena::Chunk* TzqLineArena::NewChunk() {
-  auto* c = static_cast<Chunk*>(SystemChunk(kChunkSize));
+  const std::size_t size = chunks_ < kSmallChunks ? kSmallChunk : kLargeChunk;
+  auto* c = static_cast<Chunk*>(SystemChunk(size, kAlign));
   c->prev = nullptr;
   c->next = head_;
   c->live = 0;
+  c->size = size;
   if (head_) head_->prev = c;
   head_ = c;
   ++chunks_;
+  chunkBytes_ += size;
   return c;
 }
 
@@ -58,8 +65,8 @@ void TzqLineArena::DropChunk(Chunk* c) {
   if (c->next) c->next->prev = c->prev;
   if (head_ == c) head_ = c->next;
   if (current_ == c) current_ = nullptr;
-  --chunks_;
-  ReturnChunk(c, kChunkSize);
+  chunkBytes_ -= c->size;
+  ReturnChunk(c, c->size, kAlign);
 }
 
 char* TzqLineArena::Allocate(std::size_t size) {
@@ -70,7 +77,7 @@ char* TzqLineArena::Allocate(std::size_t size) {
     if (!p) throw std::bad_alloc();
     return static_cast<char*>(p);
   }
-  if (!current_ || used_ + size > kChunkSize) {
+  if (!current_ || used_ + size > current_->size) {
     current_ = NewChunk();
     used_ = kHeader;
   }
@@ -88,7 +95,7 @@ void TzqLineArena::Free(char* block, std::size_t size) {
     return;
   }
   auto* c = reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(block) &
-                                     ~(static_cast<std::uintptr_t>(kChunkSize) - 1));
+                                     ~(static_cast<std::uintptr_t>(kAlign) - 1));
   c->live -= size;
   if (c->live > 0) return;
   if (c == current_)
@@ -101,6 +108,7 @@ void TzqLineArena::ReleaseAll() {
   while (head_) DropChunk(head_);
   current_ = nullptr;
   used_ = 0;
+  chunks_ = 0;  // a text started afresh starts small
 }
 
 }  // namespace divere

@@ -8,6 +8,10 @@
 // A chunk is returned to the system when its last block is freed. A block
 // freed earlier leaves a hole that is not reused; the store rewrites a line in
 // place while it fits, so holes come only from lines that grew.
+//
+// The first chunks are small, so that a short text stays small; later ones
+// are large and ask the system for huge pages, so that a long text costs few
+// page faults to fill and few calls to give back.
 
 #include <cstddef>
 
@@ -15,9 +19,13 @@ namespace divere {
 
 class TzqLineArena {
  public:
-  // Chunks are this large and aligned to their size, so a block finds its
-  // chunk by masking its address.
-  static constexpr std::size_t kChunkSize = 256 * 1024;
+  // Chunks start at a multiple of kAlign, so a block finds its chunk by
+  // masking its address. The first kSmallChunks chunks are kSmallChunk
+  // bytes, the others kLargeChunk.
+  static constexpr std::size_t kAlign = 2 * 1024 * 1024;
+  static constexpr std::size_t kSmallChunk = 256 * 1024;
+  static constexpr std::size_t kLargeChunk = kAlign;
+  static constexpr std::size_t kSmallChunks = 4;
   // Larger blocks come from the general heap, one by one.
   static constexpr std::size_t kMaxChunked = 64 * 1024;
 
@@ -38,14 +46,15 @@ class TzqLineArena {
   // their owner frees them itself first.
   void ReleaseAll();
 
-  // Bytes of the chunks held (for the benchmarks).
-  std::size_t ChunkBytes() const { return chunks_ * kChunkSize; }
+  // Bytes of the chunks held.
+  std::size_t ChunkBytes() const { return chunkBytes_; }
 
  private:
   struct Chunk {
     Chunk* prev;
     Chunk* next;
     std::size_t live;  // bytes of the blocks not yet freed
+    std::size_t size;  // bytes of the chunk
   };
   static constexpr std::size_t kHeader = (sizeof(Chunk) + 7) & ~std::size_t{7};
 
@@ -55,7 +64,8 @@ class TzqLineArena {
   Chunk* head_ = nullptr;     // every chunk, newest first
   Chunk* current_ = nullptr;  // the chunk new blocks come from
   std::size_t used_ = 0;      // bytes of current_ handed out, header included
-  std::size_t chunks_ = 0;
+  std::size_t chunks_ = 0;       // chunks made so far (the next size depends on it)
+  std::size_t chunkBytes_ = 0;
 };
 
 }  // namespace divere

@@ -18,18 +18,10 @@ TzqLineTable::Page* TzqLineTable::NewPage() {
 
 void TzqLineTable::FreePage(Page* p) { arena_.Free(reinterpret_cast<char*>(p), sizeof(Page)); }
 
-int TzqLineTable::PageOf(int i) const {
-  const int h = hint_;
-  if (h < static_cast<int>(pages_.size()) && starts_[h] <= i && i < starts_[h] + pages_[h]->count)
-    return h;
+int TzqLineTable::SearchPage(int i) const {
   const int p = static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin()) - 1;
   hint_ = p;
   return p;
-}
-
-TzqLineRec* TzqLineTable::Find(int i) const {
-  const int p = PageOf(i);
-  return &pages_[p]->recs[i - starts_[p]];
 }
 
 TzqLineRec* TzqLineTable::Run(int i, int* n) {

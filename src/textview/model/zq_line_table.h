@@ -59,9 +59,18 @@ class TzqLineTable {
 
   Page* NewPage();
   void FreePage(Page* p);
-  // The page holding record i (0 <= i < Count()).
-  int PageOf(int i) const;
-  TzqLineRec* Find(int i) const;
+  // The page holding record i (0 <= i < Count()); the page of the last
+  // lookup is tried first, inline, so that a walk costs a comparison a line.
+  int PageOf(int i) const {
+    const int h = hint_;
+    if (h < static_cast<int>(pages_.size()) && starts_[h] <= i && i < starts_[h] + pages_[h]->count) return h;
+    return SearchPage(i);
+  }
+  int SearchPage(int i) const;
+  TzqLineRec* Find(int i) const {
+    const int p = PageOf(i);
+    return &pages_[p]->recs[i - starts_[p]];
+  }
   void RebuildStarts(int from);
   void MergeAround(int p);
 

@@ -523,6 +523,11 @@ std::string_view TzqMemoStrings::LineAttrs(int index) const {
   return AttrsOf(lines_[index]);
 }
 
+void TzqMemoStrings::StoreLineAttrs(int index, std::string_view value) {
+  SetLineAttrs(index, value);
+  SetValid(index, true);
+}
+
 void TzqMemoStrings::SetLineAttrs(int index, std::string_view value) {
   CheckIndex(index);
   LineRec& rec = lines_[index];

@@ -120,6 +120,8 @@ class TzqMemoStrings {
   void SetAttrsValid(int index, bool value);
   std::string_view LineAttrs(int index) const;
   void SetLineAttrs(int index, std::string_view value);
+  // SetLineAttrs and then SetAttrsValid(index, true), as a refresh does.
+  void StoreLineAttrs(int index, std::string_view value);
 
   std::optional<TLineProp> GetLineProp(int index) const;
   TLineProp CreateLineProp(int index);
