@@ -153,14 +153,12 @@ void TzqMemoStrings::RawInsertLines(int index, const std::vector<std::string_vie
       ++i;
     }
   } catch (...) {
-    // Out of memory part way: the lines not filled go again.
-    const int filled = i - index;
+    // Out of memory part way: the lines go again, none half made.
     for (int k = index; k < i; ++k) {
       CountLength(lines_[k].len, -1);
       FreeLine(lines_[k]);
     }
     lines_.Erase(index, n);
-    (void)filled;
     throw;
   }
   NoteInserted(index, n);
