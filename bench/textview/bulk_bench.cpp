@@ -6,7 +6,10 @@
 // each in a fresh process:
 //
 //   build-rel/bench/textview/textview_bench --benchmark_filter=BM_Bulk_SelectAllCopy
-//   (likewise BM_Bulk_Block, BM_Bulk_Clear, BM_Bulk_AddMemory, BM_Bulk_FirstPaint)
+//   (likewise BM_Bulk_Block, BM_Bulk_Clear, BM_Bulk_AddMemory, BM_Bulk_FirstPaint,
+//   BM_Bulk_ColourWalk)
+// On a machine shared with other work the wall clock counts their turns too;
+// the cpu figures are this thread's own.
 
 #include <benchmark/benchmark.h>
 

@@ -40,7 +40,9 @@ struct PaintCounter : QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Paint) {
       ++paints;
-      rows += static_cast<QPaintEvent*>(e)->rect().height() / std::max(memo->CharHeight, 1);
+      // Rows painted: the height of what the paint covers, in rows.
+      for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+        rows += (r.height() + memo->CharHeight - 1) / std::max(memo->CharHeight, 1);
     }
     return false;
   }
@@ -52,12 +54,15 @@ void Timed(benchmark::State& state, View& v, const std::function<void()>& op, co
   PaintCounter counter;
   counter.memo = v.memo;
   long paints = 0, rows = 0;
+  double cpu = 0;
   for (auto _ : state) {
     v.memo->installEventFilter(&counter);
     const auto t0 = Clock::now();
+    const double c0 = ThreadCpuSeconds();
     op();
     v.Paint();
     const auto t1 = Clock::now();
+    cpu += ThreadCpuSeconds() - c0;
     v.memo->removeEventFilter(&counter);
     paints += counter.paints;
     rows += counter.rows;
@@ -66,6 +71,7 @@ void Timed(benchmark::State& state, View& v, const std::function<void()>& op, co
     v.Paint();
     state.SetIterationTime(Seconds(t1 - t0));
   }
+  state.counters["cpu_us"] = benchmark::Counter(cpu * 1e6, benchmark::Counter::kAvgIterations);
   state.counters["paints"] = benchmark::Counter(static_cast<double>(paints), benchmark::Counter::kAvgIterations);
   state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
   if (v.memo->Lines.Count() != lines) state.SkipWithError("the operation and its inverse changed the text");

@@ -291,6 +291,28 @@ void TzqCustomMemo::LinesChanged(int first, int last) {
   if (OnChange) OnChange(this);
 }
 
+// After an edit that changed lines changedFirst..changedLast and moved the
+// lines below it by `delta` lines: the attributes from changedFirst on are
+// stale, as LinesChanged(changedFirst, -1) makes them, but on screen only the
+// changed lines are painted again; the moved lines' pixels move with them,
+// unless the view scrolled meanwhile (from oldTop, oldLeft).
+void TzqCustomMemo::LinesMoved(int changedFirst, int changedLast, int delta, int oldTop, int oldLeft) {
+  if (Lines.Count() > 0) Lines.MarkStaleFrom(std::max(changedFirst, 0));
+  if (TopLine != oldTop || LeftCol != oldLeft) {
+    Invalidate();
+  } else {
+    if (delta != 0) {
+      const ZqRect tr = TextRect();
+      const int from = changedLast + 1;  // the first moved line, where it is now
+      const int top = std::max(LineRect(std::min(from, from - delta)).Top, tr.Top);
+      MovePixels(ZqRect{tr.Left, top, tr.Right, tr.Bottom}, 0, delta * CharHeight);
+      if (gutterWidth_ > 2 && OnGutterDraw) Gutter.Invalidate();
+    }
+    if (changedLast >= changedFirst) InvalidateLines(changedFirst, changedLast);
+  }
+  if (OnChange) OnChange(this);
+}
+
 void TzqCustomMemo::LineChanged(int line) {
   Lines.SetAttrsValid(line, false);
   InvalidateLines(line, line);

@@ -197,6 +197,8 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   // last line), repaints them and fires OnChange.
   virtual void LinesChanged(int first, int last);
   virtual void LineChanged(int line);
+  // Lines first..last changed and the lines below moved by `delta`.
+  void LinesMoved(int changedFirst, int changedLast, int delta, int oldTop, int oldLeft);
   virtual void SelectionChanged();
   virtual void StatusChanged();
   // Repaints a rectangle of the control.
@@ -326,6 +328,7 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
                  int& x, int top);
   const QFont& StyleFont(TFontStyles style);
   void ScrollTextArea(int dx, int dy);
+  void MovePixels(const ZqRect& area, int dx, int dy);
   ZqRect CaretRect() const;
   void TrimLine(int line);
   void AfterAssign();
@@ -339,6 +342,7 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   template <class R, class... A>
   void Record(TLineSnapshot before, int afterSpan, A&&... args);
   void DeleteCharAt(int fromX, int fromY);
+  void DeleteLineAt(int line, int startX, int startY, int endX, int endY, bool withUndo, bool repaint);
   void StartRecordAt(const TUndo* newestBefore, int x, int y);
   void InsertTextWith(const std::string& s, const TLineSnapshot* before);
   // Input internals.

@@ -102,6 +102,7 @@ std::string TzqCustomMemo::GetIndent() const {
 void TzqCustomMemo::NewLine() {
   ClampPositions();
   const int sx = CaretX, sy = CaretY;
+  const int top0 = TopLine, left0 = LeftCol;
   const std::string line(Lines.Get(CaretY));
   const std::string indent = GetIndent();
   TLineSnapshot before = SnapshotOf(CaretY, CaretY);
@@ -118,8 +119,7 @@ void TzqCustomMemo::NewLine() {
   SetCaretX(static_cast<int>(indent.size()));
   ResetSelection();
   Record<TInsertCharUndo>(std::move(before), 2, sx, sy, CaretX, CaretY, "\r" + indent);
-  Invalidate();
-  LinesChanged(CaretY - 1, -1);
+  LinesMoved(CaretY - 1, CaretY, 1, top0, left0);
 }
 
 void TzqCustomMemo::BackSpace() {
@@ -143,6 +143,7 @@ void TzqCustomMemo::DeleteChar(int fromX, int fromY) {
 
 void TzqCustomMemo::DeleteCharAt(int fromX, int fromY) {
   if (readOnly_) return;
+  const int top0 = TopLine, left0 = LeftCol;
   const bool byBackspace = fromX >= 0;
   const int sx = byBackspace ? fromX : CaretX;
   const int sy = byBackspace ? fromY : CaretY;
@@ -165,11 +166,9 @@ void TzqCustomMemo::DeleteCharAt(int fromX, int fromY) {
   } else if (CaretY < Lines.Count() - 1) {
     TLineSnapshot before = SnapshotOf(CaretY, CaretY + 1);
     Lines.Put(CaretY, now + std::string(Lines.Get(CaretY + 1)));
-    DeleteLine(CaretY + 1, sx, sy, CaretX, CaretY, false);
-    LinesChanged(CaretY, -1);
-    r = TextRect();
+    DeleteLineAt(CaretY + 1, sx, sy, CaretX, CaretY, false, false);
+    LinesMoved(CaretY, CaretY, -1, top0, left0);
     Record<TDeleteCharUndo>(std::move(before), 1, sx, sy, CaretX, CaretY, "\r", byBackspace);
-    removed = true;
   } else {
     Lines.Put(CaretY, now);
   }
@@ -198,7 +197,14 @@ void TzqCustomMemo::StartRecordAt(const TUndo* newestBefore, int x, int y) {
 }
 
 void TzqCustomMemo::DeleteLine(int line, int startX, int startY, int endX, int endY, bool withUndo) {
+  DeleteLineAt(line, startX, startY, endX, endY, withUndo, true);
+}
+
+// `repaint` false: the caller repaints what changed itself.
+void TzqCustomMemo::DeleteLineAt(int line, int startX, int startY, int endX, int endY, bool withUndo,
+                                 bool repaint) {
   ClampPositions();
+  const int top0 = TopLine, left0 = LeftCol;
   if (line < 0) line = CaretY;
   if (line >= Lines.Count()) return;
   const int sx = startX < 0 ? CaretX : startX;
@@ -218,8 +224,12 @@ void TzqCustomMemo::DeleteLine(int line, int startX, int startY, int endX, int e
   }
   ResetSelection();
   const bool exists = line < Lines.Count();
-  LinesChanged(exists ? line : line - 1, -1);
-  InvalidateRect(TextRect());
+  if (repaint) {
+    if (emptied)
+      LinesMoved(0, 0, 0, top0, left0);
+    else
+      LinesMoved(exists ? line : line - 1, exists ? line - 1 : line, -1, top0, left0);
+  }
   if (endX < 0) {
     const int target = exists ? line : line - 1;
     // The caret column is limited to the line the caret lands on.
@@ -279,6 +289,7 @@ void TzqCustomMemo::DeleteSelection(bool repaint) {
   ClampPositions();
   if (SelectionEmpty()) return;
   const int sx = CaretX, sy = CaretY;
+  const int top0 = TopLine, left0 = LeftCol;
   int x1 = SelStartX, y1 = SelStartY, x2 = SelEndX, y2 = SelEndY;
   OrderPositions(x1, y1, x2, y2);
   TLineSnapshot before = SnapshotOf(y1, y2);
@@ -318,9 +329,12 @@ void TzqCustomMemo::DeleteSelection(bool repaint) {
   SetCaretX(x1);
   ResetSelection();
   // A change within one line leaves the attributes of the lines below alone.
-  LinesChanged(y1, y1 == y2 ? y1 : -1);
+  if (y1 == y2)
+    LinesChanged(y1, y1);
+  else
+    LinesMoved(y1, y1, y1 - y2, top0, left0);
   SelectionChanged();
-  if (repaint) Invalidate();
+  (void)repaint;  // what changed is repainted either way
   Record<TDeleteBufUndo>(std::move(before), 1, sx, sy, CaretX, CaretY, removed, x1, y1, x2, y2);
 }
 
@@ -334,6 +348,7 @@ void TzqCustomMemo::InsertTextWith(const std::string& s, const TLineSnapshot* be
   OrderPositions(x1, y1, x2, y2);
   DeleteSelection(false);
   const int sx = CaretX, sy = CaretY;
+  const int top0 = TopLine, left0 = LeftCol;
   y1 = std::clamp(y1, 0, Lines.Count() - 1);
   TLineSnapshot snapshot = before ? *before : SnapshotOf(y1, y1);
   const std::string line(Lines.Get(y1));
@@ -356,10 +371,13 @@ void TzqCustomMemo::InsertTextWith(const std::string& s, const TLineSnapshot* be
   }
   ResetSelection();
   // Only a text with line breaks moves the lines below.
-  LinesChanged(y1, parts.size() == 1 ? y1 : -1);
+  const int added = static_cast<int>(parts.size()) - 1;
+  if (added == 0)
+    LinesChanged(y1, y1);
+  else
+    LinesMoved(y1, y1 + added, added, top0, left0);
   const int afterSpan = y1 + static_cast<int>(parts.size()) - snapshot.First;
   Record<TPasteUndo>(std::move(snapshot), afterSpan, sx, sy, CaretX, CaretY, s);
-  Invalidate();
 }
 
 int TzqCustomMemo::AddLine(const std::string& s) {
@@ -401,6 +419,7 @@ void TzqCustomMemo::InsertLine(int index, const std::string& s) {
 
 void TzqCustomMemo::SwapLines(TLineSnapshot& snapshot) {
   ClampPositions();
+  const int top0 = TopLine, left0 = LeftCol;
   const int count = Lines.Count();
   const int first = std::clamp(snapshot.First, 0, count);
   const int span = std::clamp(snapshot.Span, 0, count - first);
@@ -417,8 +436,7 @@ void TzqCustomMemo::SwapLines(TLineSnapshot& snapshot) {
   if (CaretY >= first + span) CaretY += taken.Span - span;
   CaretY = std::clamp(CaretY, 0, Lines.Count() - 1);
   SetSelection(CaretX, CaretY, CaretX, CaretY);
-  LinesChanged(first, taken.Span == span ? first + span - 1 : -1);
-  Invalidate();
+  LinesMoved(first, first + taken.Span - 1, taken.Span - span, top0, left0);
   snapshot = std::move(taken);
 }
 

@@ -141,8 +141,9 @@ void TzqCustomMemo::RefreshLineAttrs(int lastLine, const QRect& clip) {
   Lines.RefreshStaleLines(
       [&](int i) {
         OnGetLineAttrs(this, i, s);
-        // A line on screen that this paint does not cover whole is painted again.
-        if (shownFirst <= i && i <= shownLast) {
+        // A line on screen whose colours changed and that this paint does
+        // not cover whole is painted again.
+        if (shownFirst <= i && i <= shownLast && Lines.LineAttrs(i) != s) {
           const ZqRect row = LineRect(i);
           const QRect shown = QRect(row.Left, row.Top, row.Width(), row.Height()).intersected(tr.ToQRect());
           if (!clip.contains(shown)) InvalidateLines(i, i);

@@ -97,15 +97,23 @@ void TzqCustomMemo::UpdateScrollBars() {
   }
 }
 
-void TzqCustomMemo::ScrollTextArea(int dx, int dy) {
-  const ZqRect r = TextRect();
-  if (painting_ || !isVisible() || std::abs(dx) >= r.Width() || std::abs(dy) >= r.Height()) {
-    InvalidateRect(r);
+void TzqCustomMemo::ScrollTextArea(int dx, int dy) { MovePixels(TextRect(), dx, dy); }
+
+// Moves the pixels of an area of the view instead of painting it again; the
+// strip the move uncovers is repainted. Repaints already asked for inside the
+// area, and the caret's pixels, move with it.
+void TzqCustomMemo::MovePixels(const ZqRect& area, int dx, int dy) {
+  if (area.IsEmpty()) return;
+  if (painting_ || !isVisible() || std::abs(dx) >= area.Width() || std::abs(dy) >= area.Height()) {
+    InvalidateRect(area);
     return;
   }
-  // Repaints already asked for inside the area move with its pixels.
-  QRegion moved = pendingDirty_.intersected(r.ToQRect()).translated(dx, dy).intersected(r.ToQRect());
-  scroll(dx, dy, r.ToQRect());
+  const QRect a = area.ToQRect();
+  QRegion pending = pendingDirty_;
+  if (CaretShown) pending += caretRect_.ToQRect();
+  const QRegion moved = pending.intersected(a).translated(dx, dy).intersected(a);
+  scroll(dx, dy, a);
+  pendingDirty_ += QRegion(a) - QRegion(a.translated(dx, dy));
   if (!moved.isEmpty()) {
     pendingDirty_ += moved;
     update(moved);

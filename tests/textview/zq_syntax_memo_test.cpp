@@ -74,10 +74,10 @@ TEST_F(SyntaxTest, AnApplicationHandlerReplacesTheTokenizer) {
   int calls = 0;
   m->OnGetLineAttrs = [&](TzqCustomMemo*, int line, std::string& a) {
     ++calls;
-    a.assign(m->Lines[line].size(), '\5');
+    a.assign(m->Lines[line].size(), '\3');
   };
   Render();
-  EXPECT_EQ(Styles(std::string(m->LineAttrs(0))), "555555");
+  EXPECT_EQ(Styles(std::string(m->LineAttrs(0))), "333333");
   EXPECT_EQ(calls, 2);
   m->SetCaseSensitive(true);
   EXPECT_FALSE(m->AttrsValid(0));
