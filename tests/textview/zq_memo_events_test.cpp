@@ -30,7 +30,7 @@ class EventsTest : public MemoFixture {
   int moves = 0, selections = 0, statuses = 0;
 };
 
-TEST_F(EventsTest, EventsFireWhenThePartSays) {
+TEST_F(EventsTest, CaretSelectionAndStatusEventsPerAction) {
   struct Case {
     const char* what;
     std::function<void()> action;
