@@ -1,11 +1,10 @@
 // Costs of the text view at 1,000 and 1,000,000 lines: appending a line
 // through Lines.Add, changing one line, moving the caret one line and
 // repainting the visible rows should not depend on the length of the text.
-// BM_Memory reports what a text of 1,000,000 lines of 40 characters, each with
-// its cached attribute string, adds to the resident memory of the process.
+// (Keys are in edit_bench.cpp, long texts at once in bulk_bench.cpp.)
 //
 // Run: QT_QPA_PLATFORM is set to offscreen by the program itself.
-//   build/bench/textview/textview_bench
+//   build-rel/bench/textview/textview_bench --benchmark_filter='BM_(AddLine|ChangeLine|MoveCaret|Paint)'
 
 #include <benchmark/benchmark.h>
 
@@ -13,27 +12,17 @@
 #include <QImage>
 #include <QWidget>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench_view.h"
 #include "textview/zq_custom_memo.h"
 
 using namespace divere;
+using divere::bench::LineText;
 
 namespace {
-
-std::string LineText(long i) {
-  // 40 characters, like a protocol line.
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%6ld: \"abcde\" -> \"fghij\" %12ld", i % 1000000, i);
-  std::string s(buf);
-  s.resize(40, 'x');
-  return s;
-}
 
 // A view placed in a window, coloured by a handler as the protocol is.
 struct View {
@@ -161,53 +150,11 @@ void BM_Paint(benchmark::State& state) {
   state.counters["rows"] = v.memo->PageRows();
 }
 
-// Lines.Clear of a bound store removes line after line through the view, as
-// the protocol window does when a run starts: linear in the text, not worse.
-void BM_ClearText(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto v = std::make_unique<View>(state.range(0));
-    state.ResumeTiming();
-    v->memo->Lines.Clear();
-    benchmark::DoNotOptimize(v->memo->Lines.Count());
-    state.PauseTiming();
-    v.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
-long ResidentBytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
-void BM_Memory(benchmark::State& state) {
-  const long lines = state.range(0);
-  for (auto _ : state) {
-    long before = ResidentBytes();
-    auto v = std::make_unique<View>(lines);
-    long growth = ResidentBytes() - before;
-    const double textBytes = 40.0 * lines;
-    state.counters["bytes_per_line"] = static_cast<double>(growth) / lines;
-    state.counters["budget_per_line"] = (3 * textBytes + 64.0 * lines) / lines;
-    state.counters["growth_MB"] = growth / 1e6;
-    state.counters["within_budget"] = growth <= 3 * textBytes + 64.0 * lines ? 1 : 0;
-  }
-}
-
 }  // namespace
 
-// First, in a fresh process, so that the growth is the text's own.
-BENCHMARK(BM_Memory)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddLine)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_AddLineAndPaint)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_ChangeLine)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_ChangeLineAndPaint)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_MoveCaret)->Arg(1000)->Arg(1000000);
 BENCHMARK(BM_Paint)->Arg(1000)->Arg(1000000);
-BENCHMARK(BM_ClearText)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -8,14 +8,6 @@
 
 namespace divere {
 
-QString RefusedCharacterMessage(const QString& character) {
-  QString code;
-  for (const uint ch : character.toUcs4())
-    code += QStringLiteral("U+") + QStringLiteral("%1").arg(ch, 4, 16, QChar('0')).toUpper();
-  return QStringLiteral("Символ «%1» (%2) не входит в кодировку Windows-1251 и не может быть введён.")
-      .arg(character, code);
-}
-
 QValidator::State Cp1251Validator::validate(QString& input, int&) const {
   QString bad;
   if (FromQString(input, &bad)) return Acceptable;

@@ -8,10 +8,9 @@
 
 #include <functional>
 
-namespace divere {
+#include "platform/qt_text.h"
 
-// The message shown for a refused character.
-QString RefusedCharacterMessage(const QString& character);
+namespace divere {
 
 // For QLineEdit: an edit whose result holds a character outside CP1251 is refused.
 class Cp1251Validator : public QValidator {

@@ -1,5 +1,7 @@
 #include "platform/qt_text.h"
 
+#include <QList>
+
 #include "platform/cp1251.h"
 
 namespace divere {
@@ -29,6 +31,14 @@ std::optional<std::string> FromQString(const QString& text, QString* bad) {
     out += static_cast<char>(*b);
   }
   return out;
+}
+
+QString RefusedCharacterMessage(const QString& character) {
+  QString code;
+  for (const uint ch : character.toUcs4())
+    code += QStringLiteral("U+") + QStringLiteral("%1").arg(ch, 4, 16, QChar('0')).toUpper();
+  return QStringLiteral("Символ «%1» (%2) не входит в кодировку Windows-1251 и не может быть введён.")
+      .arg(character, code);
 }
 
 }  // namespace divere

@@ -16,4 +16,7 @@ QString ToQString(std::string_view cp1251);
 // byte; `bad`, when given, receives the first such character.
 std::optional<std::string> FromQString(const QString& text, QString* bad = nullptr);
 
+// The message shown when an input refuses a character that CP1251 cannot hold.
+QString RefusedCharacterMessage(const QString& character);
+
 }  // namespace divere

@@ -26,13 +26,6 @@ TFontStyles StylesOf(const QFont& f) {
   return s;
 }
 
-// The line without its trailing characters of codes 0 to 32.
-std::string_view TrimRight(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 32) --n;
-  return s.substr(0, n);
-}
-
 }  // namespace
 
 int WheelScrollLines() {
@@ -50,8 +43,13 @@ TzqCustomMemo::TzqCustomMemo(QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setAttribute(Qt::WA_KeyCompression, false);
   setMouseTracking(true);
   setCursor(Qt::IBeamCursor);
+  QObject::connect(&blinkTimer_, &QTimer::timeout, this, [this] { BlinkCaret(); });
+  dragTimer_.setInterval(50);
+  QObject::connect(&dragTimer_, &QTimer::timeout, this, [this] { DragStep(); });
   resize(100, 40);
   VertScrollBar.SetParam(TzqIntScrollBar::kParamWidth, ScrollBarSize);
   HorzScrollBar.SetParam(TzqIntScrollBar::kParamHeight, ScrollBarSize);
@@ -85,6 +83,7 @@ void TzqCustomMemo::SetFont(const QFont& font) {
   CharHeight = fm.height() + 1;
   fontAscent_ = fm.ascent();
   styleFonts_ = {};
+  glyphTables_ = {};
   if (CaretShown) {
     UpdateCaret(false);
     UpdateCaret(true);
@@ -162,17 +161,31 @@ void TzqCustomMemo::SetLines(const TzqMemoStrings& lines) {
 }
 
 // The text keeps at least one line, and the caret and the selection stay
-// inside it, whatever was assigned.
+// inside it, whatever was assigned: lines and columns alike, so that the next
+// edit acts where the caret is shown.
 void TzqCustomMemo::AfterAssign() {
   if (Lines.Count() == 0) Lines.RawAdd("");
-  int last = Lines.Count() - 1;
-  CaretY = std::min(CaretY, last);
-  SelStartY = std::min(SelStartY, last);
-  SelEndY = std::min(SelEndY, last);
-  LastCaretY = std::min(LastCaretY, last);
+  const int last = Lines.Count() - 1;
+  auto clamp = [&](int& x, int& y) {
+    y = std::clamp(y, 0, last);
+    x = std::clamp(x, 0, static_cast<int>(Lines.Get(y).size()));
+  };
+  clamp(CaretX, CaretY);
+  clamp(SelStartX, SelStartY);
+  clamp(SelEndX, SelEndY);
+  clamp(LastCaretX, LastCaretY);
   LinesChanged(0, -1);
   SelectionChanged();
   Invalidate();
+}
+
+void TzqCustomMemo::ClampPositions() {
+  if (Lines.Count() == 0) Lines.RawAdd("");
+  const int last = Lines.Count() - 1;
+  CaretY = std::clamp(CaretY, 0, last);
+  CaretX = std::max(CaretX, 0);
+  for (int* y : {&SelStartY, &SelEndY, &LastCaretY}) *y = std::clamp(*y, 0, last);
+  for (int* x : {&SelStartX, &SelEndX, &LastCaretX}) *x = std::max(*x, 0);
 }
 
 void TzqCustomMemo::SetLineAttrs(int line, std::string_view attrs) {
@@ -252,6 +265,11 @@ void TzqCustomMemo::InvalidateRect(const ZqRect& r) {
 
 void TzqCustomMemo::Invalidate() { InvalidateRect(ZqRect{0, 0, width(), height()}); }
 
+void TzqCustomMemo::PaintPending() {
+  if (!isVisible()) return;
+  for (int pass = 0; pass < 3 && !pendingDirty_.isEmpty(); ++pass) repaint(pendingDirty_);
+}
+
 void TzqCustomMemo::InvalidateLines(int first, int last) {
   if (last < first) last = Lines.Count() - 1;
   ZqRect r = LinesRect(first, last);
@@ -273,6 +291,28 @@ void TzqCustomMemo::LinesChanged(int first, int last) {
   if (OnChange) OnChange(this);
 }
 
+// After an edit that changed lines changedFirst..changedLast and moved the
+// lines below it by `delta` lines: the attributes from changedFirst on are
+// stale, as LinesChanged(changedFirst, -1) makes them, but on screen only the
+// changed lines are painted again; the moved lines' pixels move with them,
+// unless the view scrolled meanwhile (from oldTop, oldLeft).
+void TzqCustomMemo::LinesMoved(int changedFirst, int changedLast, int delta, int oldTop, int oldLeft) {
+  if (Lines.Count() > 0) Lines.MarkStaleFrom(std::max(changedFirst, 0));
+  if (TopLine != oldTop || LeftCol != oldLeft) {
+    Invalidate();
+  } else {
+    if (delta != 0) {
+      const ZqRect tr = TextRect();
+      const int from = changedLast + 1;  // the first moved line, where it is now
+      const int top = std::max(LineRect(std::min(from, from - delta)).Top, tr.Top);
+      MovePixels(ZqRect{tr.Left, top, tr.Right, tr.Bottom}, 0, delta * CharHeight);
+      if (gutterWidth_ > 2 && OnGutterDraw) Gutter.Invalidate();
+    }
+    if (changedLast >= changedFirst) InvalidateLines(changedFirst, changedLast);
+  }
+  if (OnChange) OnChange(this);
+}
+
 void TzqCustomMemo::LineChanged(int line) {
   Lines.SetAttrsValid(line, false);
   InvalidateLines(line, line);
@@ -286,172 +326,14 @@ void TzqCustomMemo::StatusChanged() {
   if (OnStatusChange) OnStatusChange(this);
 }
 
-// --- Caret and selection ---
-
-void TzqCustomMemo::TrimLine(int line) {
-  std::string_view s = Lines.Get(line);
-  std::string_view t = TrimRight(s);
-  if (t.size() != s.size()) Lines.Put(line, std::string(t));
-}
-
-void TzqCustomMemo::SetCaretX(int x) {
-  if (x < 0) {
-    if (CaretY <= 0) {
-      x = 0;
-    } else {
-      SetCaretY(CaretY - 1);
-      x = static_cast<int>(Lines.Get(CaretY).size());
-    }
-  }
-  if (CaretY >= 0 && CaretY < Lines.Count()) {
-    std::string_view line = Lines.Get(CaretY);
-    if (x > static_cast<int>(line.size())) {
-      std::string filled(line);
-      filled.append(x - line.size(), ' ');
-      Lines.Put(CaretY, filled);
-      Lines.SetAttrsValid(CaretY, false);
-      InvalidateLines(CaretY, CaretY);
-    }
-  }
-  CaretX = x;
-  bool shown = CaretShown;
-  if (shown) UpdateCaret(false);
-  MakeCaretVisible();
-  UpdateScrollBars();
-  StatusChanged();
-  if (shown) UpdateCaret(true);
-}
-
-void TzqCustomMemo::SetCaretY(int y) {
-  bool shown = CaretShown;
-  if (shown) UpdateCaret(false);
-  int old = CaretY;
-  y = std::clamp(y, 0, std::max(Lines.Count() - 1, 0));
-  CaretY = y;
-  if (y != old && old >= 0 && old < Lines.Count()) TrimLine(old);
-  SetCaretX(CaretX);
-  MakeCaretVisible();
-  UpdateScrollBars();
-  StatusChanged();
-  if (shown) UpdateCaret(true);
-}
-
-ZqRect TzqCustomMemo::CaretRect() const {
-  ZqRect cell = CellRect(CaretX - LeftCol, CaretY - TopLine);
-  return ZqRect{cell.Left, cell.Top + 1, cell.Left + 2, cell.Bottom - 1};
-}
-
-void TzqCustomMemo::UpdateCaret(bool show) {
-  if (CaretShown) InvalidateRect(caretRect_);
-  CaretShown = false;
-  if (!show) return;
-  if (hasFocus() && !hiddenCaret_) {
-    if (CharHeight == 0) MeasureFont();
-    caretRect_ = CaretRect();
-    CaretShown = true;
-    InvalidateRect(caretRect_);
-  }
-}
-
-void TzqCustomMemo::ResetSelection() {
-  bool had = !SelectionEmpty();
-  ZqRect r = LinesRect(SelStartY, SelEndY);
-  SelStartX = SelEndX = LastCaretX = CaretX;
-  SelStartY = SelEndY = LastCaretY = CaretY;
-  if (had) {
-    SelectionChanged();
-    InvalidateRect(r);
-  }
-  if (OnMoveCursor) OnMoveCursor(this);
-}
-
-void TzqCustomMemo::ExtendSelection() {
-  ZqRect r = LinesRect(LastCaretY, CaretY);
-  SelEndX = LastCaretX = CaretX;
-  SelEndY = LastCaretY = CaretY;
-  SelectionChanged();
-  InvalidateRect(r);
-  if (OnMoveCursor) OnMoveCursor(this);
-}
-
-void TzqCustomMemo::SetSelection(int startX, int startY, int endX, int endY) {
-  SelStartX = startX;
-  SelStartY = startY;
-  SelEndX = endX;
-  SelEndY = endY;
-}
-
-void TzqCustomMemo::OrderPositions(int& x1, int& y1, int& x2, int& y2) {
-  if (y2 < y1 || (y2 == y1 && x2 < x1)) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-}
-
-std::string TzqCustomMemo::GetSelText() const {
-  if (SelectionEmpty()) return {};
-  int x1 = SelStartX, y1 = SelStartY, x2 = SelEndX, y2 = SelEndY;
-  OrderPositions(x1, y1, x2, y2);
-  auto part = [](std::string_view s, int from, int to) -> std::string_view {
-    from = std::clamp(from, 0, static_cast<int>(s.size()));
-    to = std::clamp(to, from, static_cast<int>(s.size()));
-    return s.substr(from, to - from);
-  };
-  if (y1 == y2) return std::string(part(Lines.Get(y1), x1, x2));
-  std::string out(part(Lines.Get(y1), x1, INT_MAX));
-  for (int l = y1 + 1; l < y2; ++l) {
-    out += "\r\n";
-    out += Lines.Get(l);
-  }
-  out += "\r\n";
-  out += part(Lines.Get(y2), 0, x2);
-  return out;
-}
-
-void TzqCustomMemo::MoveCaret(int dx, int dy, Qt::KeyboardModifiers shift) {
-  bool extend = (shift & Qt::ShiftModifier) && CaretX == LastCaretX && CaretY == LastCaretY;
-  SetCaretY(CaretY + dy);
-  SetCaretX(CaretX + dx);
-  if (extend)
-    ExtendSelection();
-  else
-    ResetSelection();
-}
-
-void TzqCustomMemo::MovePage(int dir, Qt::KeyboardModifiers shift) {
-  if (CharHeight == 0) return;
-  bool extend = (shift & Qt::ShiftModifier) && CaretX == LastCaretX && CaretY == LastCaretY;
-  int rows = TextRect().Height() / CharHeight - 1;
-  SetCaretY(CaretY + dir * rows);
-  if (shift & Qt::ControlModifier) {
-    if (dir <= 0) {
-      SetCaretY(0);
-      SetCaretX(0);
-    } else {
-      SetCaretY(Lines.Count() - 1);
-      SetCaretX(static_cast<int>(Lines.Get(Lines.Count() - 1).size()));
-    }
-  }
-  if (extend)
-    ExtendSelection();
-  else
-    ResetSelection();
-}
-
-void TzqCustomMemo::MoveHome(Qt::KeyboardModifiers shift) {
-  bool extend = (shift & Qt::ShiftModifier) && CaretX == LastCaretX && CaretY == LastCaretY;
-  SetCaretX(0);
-  LeftCol = 0;
-  if (extend)
-    ExtendSelection();
-  else
-    ResetSelection();
-}
-
 // --- Undo ---
+//
+// A record replays itself exactly (zq_undo.h): it swaps the lines the edit
+// changed with their snapshot and puts the caret where the edit began or
+// ended. The list is locked meanwhile, so that nothing a replay does is
+// recorded.
 
 namespace {
-// Keeps the undo list locked while a record replays, also when it fails.
 struct UndoLock {
   explicit UndoLock(TzqUndoList& l) : list(l) { list.Locked = true; }
   ~UndoLock() { list.Locked = false; }
@@ -461,13 +343,10 @@ struct UndoLock {
 
 void TzqCustomMemo::Undo() {
   if (!CanUndo()) return;
+  ClampPositions();
   TUndo* rec = UndoList.Items(UndoList.RedoCount);
   {
     UndoLock lock(UndoList);
-    SetCaretX(0);
-    SetCaretY(rec->EndY);
-    SetCaretX(rec->EndX);
-    ResetSelection();
     rec->Undo();
   }
   ++UndoList.RedoCount;
@@ -476,16 +355,13 @@ void TzqCustomMemo::Undo() {
 
 void TzqCustomMemo::Redo() {
   if (!CanRedo()) return;
-  --UndoList.RedoCount;
-  TUndo* rec = UndoList.Items(UndoList.RedoCount);
+  ClampPositions();
+  TUndo* rec = UndoList.Items(UndoList.RedoCount - 1);
   {
     UndoLock lock(UndoList);
-    SetCaretX(0);
-    SetCaretY(rec->StartY);
-    SetCaretX(rec->StartX);
-    ResetSelection();
     rec->Redo();
   }
+  --UndoList.RedoCount;
   UndoChanged();
 }
 

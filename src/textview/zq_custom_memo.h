@@ -17,10 +17,12 @@
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +52,14 @@ using TGutterDrawEvent =
     std::function<void(TzqCustomMemo* sender, QPainter& canvas, int lineNo, const ZqRect& rct)>;
 using TGetLineAttrsEvent = std::function<void(TzqCustomMemo* sender, int lineNo, std::string& attrs)>;
 using TUndoChangeEvent = std::function<void(TzqCustomMemo* sender, bool canUndo, bool canRedo)>;
+// The usual input events of a control. A key handler may change the key
+// (0 then matches nothing); a character is its CP1251 code, 0 to 255.
+using TKeyEvent = std::function<void(TzqCustomMemo* sender, int& key, Qt::KeyboardModifiers shift)>;
+using TKeyPressEvent = std::function<void(TzqCustomMemo* sender, int& key)>;
+using TMouseEvent = std::function<void(TzqCustomMemo* sender, Qt::MouseButton button,
+                                       Qt::KeyboardModifiers shift, int x, int y)>;
+using TMouseMoveEvent =
+    std::function<void(TzqCustomMemo* sender, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y)>;
 
 // Wheel rotation received but not yet turned into scrolling, in units of 120
 // per notch; shared by every text view.
@@ -106,6 +116,16 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   TGutterClickEvent OnGutterClick;
   TGetLineAttrsEvent OnGetLineAttrs;
   TUndoChangeEvent OnUndoChange;
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+  TKeyEvent OnKeyUp;
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
 
   // --- Properties ---
   bool AutoIndent() const { return autoIndent_; }
@@ -141,7 +161,8 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   void SetGutterColor(const QColor& c);
   int UndoLimit() const { return undoLimit_; }
   void SetUndoLimit(int v);
-  // Replaces the text (directly, no undo) by the given lines.
+  // Replaces the text (directly, no undo) by the given lines. The caret and
+  // the selection are brought inside the new text, columns included.
   void SetLines(const std::vector<std::string>& lines);
   void SetLines(const TzqMemoStrings& lines);
 
@@ -176,35 +197,79 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   // last line), repaints them and fires OnChange.
   virtual void LinesChanged(int first, int last);
   virtual void LineChanged(int line);
+  // Lines first..last changed and the lines below moved by `delta`.
+  void LinesMoved(int changedFirst, int changedLast, int delta, int oldTop, int oldLeft);
   virtual void SelectionChanged();
   virtual void StatusChanged();
   // Repaints a rectangle of the control.
   void InvalidateRect(const ZqRect& r);
+  // Paints now what the view has asked to repaint (and what that paint asks
+  // for in turn), instead of at a later pass of the event loop.
+  void PaintPending();
 
   // --- Caret and selection ---
   void SetCaretX(int x) override;
   void SetCaretY(int y) override;
+  // Hides the caret, or shows it at the caret cell when the view has the
+  // focus and HiddenCaret is off. A shown caret blinks at the platform's
+  // cursor flash time.
   void UpdateCaret(bool show);
+  // True while a shown caret is in the visible half of its blink.
+  bool CaretBlinkOn() const { return blinkOn_; }
+  // One blink: the caret's visible half ends or begins.
+  void BlinkCaret();
   void ResetSelection() override;
   void ExtendSelection();
+  // Selects the whole text; the caret goes to the end of the last line.
+  void SelectAll();
   std::string GetSelText() const;
   bool SelectionEmpty() const { return SelStartX == SelEndX && SelStartY == SelEndY; }
   static void OrderPositions(int& x1, int& y1, int& x2, int& y2);
   void MoveCaret(int dx, int dy, Qt::KeyboardModifiers shift);
   void MovePage(int dir, Qt::KeyboardModifiers shift);
   void MoveHome(Qt::KeyboardModifiers shift);
+  void MoveEnd(Qt::KeyboardModifiers shift);
+  void WordLeft();
+  void WordRight();
+  // One of the 28 characters that end a word for Ctrl+Left and Ctrl+Right.
+  static bool IsDelimiter(char ch);
+  // Selects the word at a position, as a double click does.
+  void SelectWordAt(int col, int line);
+
+  // --- Input (the control's handlers; the Qt events call them) ---
+  // `key` is a Qt key code.
+  void KeyDown(int key, Qt::KeyboardModifiers shift);
+  // `key` is a CP1251 character code, 0 to 255.
+  void KeyPress(int key);
+  void KeyCommand(int code, Qt::KeyboardModifiers shift);
+  void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
+  void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void DblClick();
+  // The message of the last character refused because CP1251 cannot hold it.
+  const QString& LastRefusal() const { return lastRefusal_; }
 
   // --- Editing ---
-  void InsertChar(char ch) override;
-  void NewLine() override;
-  void BackSpace() override;
-  void DeleteChar(int fromX, int fromY) override;
+  void InsertChar(char ch);
+  void NewLine();
+  void BackSpace();
+  void DeleteChar(int fromX, int fromY);
+  void DeleteWordLeft();
   void DeleteLine(int line, int startX, int startY, int endX, int endY, bool withUndo) override;
-  void DeleteSelection(bool repaint) override;
-  void InsertText(const std::string& s) override;
+  void DeleteAllLines() override;
+  void DeleteSelection(bool repaint);
+  void InsertText(const std::string& s);
   int AddLine(const std::string& s) override;
   void InsertLine(int index, const std::string& s) override;
   std::string GetIndent() const;
+
+  // --- Clipboard (text in Unicode outside, CP1251 inside) ---
+  void CopyToClipboard();
+  void CutToClipboard();
+  // Text that CP1251 cannot hold is refused whole, with a message.
+  void PasteFromClipboard();
+  // The selected text, its lines joined by `separator` (GetSelText: CR LF).
+  std::string SelectedBytes(std::string_view separator) const;
 
   // --- Undo ---
   bool CanUndo() const { return UndoList.RedoCount < UndoList.Count(); }
@@ -224,38 +289,67 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   // --- What the line store and the undo records use ---
   bool HasParentWindow() const override { return parentWidget() != nullptr; }
   void Invalidate() override;
-  int GetCaretX() const override { return CaretX; }
-  int GetCaretY() const override { return CaretY; }
-  const TzqMemoStrings& GetLines() const override { return Lines; }
-  void SetSelection(int startX, int startY, int endX, int endY) override;
+  // Writes the selection's anchor and moving end directly, without events.
+  void SetSelection(int startX, int startY, int endX, int endY);
+  void SwapLines(TLineSnapshot& snapshot) override;
+  void PlaceCaret(int x, int y) override;
   void UndoChanged() override;
 
  protected:
   // Paints the control; a descendant that prepares its styles first calls it.
   virtual void Paint(QPainter& p, const QRect& clip);
 
+  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  bool focusNextPrevChild(bool next) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
 
  private:
   bool HasVertBar() const { return scrollBars_ == ssVertical || scrollBars_ == ssBoth; }
   bool HasHorzBar() const { return scrollBars_ == ssHorizontal || scrollBars_ == ssBoth; }
+  bool InTextRect(int x, int y) const;
   void MeasureFont();
-  void RefreshLineAttrs();
+  // Brings the stale attribute strings up to date, in line order, as far as
+  // `lastLine`; the paint that follows covers `clip`.
+  void RefreshLineAttrs(int lastLine, const QRect& clip);
   void PaintLine(QPainter& p, int line);
   void PaintRuns(QPainter& p, std::string_view piece, int pos, std::string_view attrs, bool selected,
                  int& x, int top);
   const QFont& StyleFont(TFontStyles style);
   void ScrollTextArea(int dx, int dy);
+  void MovePixels(const ZqRect& area, int dx, int dy);
   ZqRect CaretRect() const;
   void TrimLine(int line);
   void AfterAssign();
+  // Brings the caret and the selection inside the text, so that no
+  // operation reads a line that is not there.
+  void ClampPositions();
+  bool ExtendsSelection(Qt::KeyboardModifiers shift) const;
+  void StartBlinking();
+  // Editing internals.
+  TLineSnapshot SnapshotOf(int first, int last) const;
+  template <class R, class... A>
+  void Record(TLineSnapshot before, int afterSpan, A&&... args);
+  void DeleteCharAt(int fromX, int fromY);
+  void DeleteLineAt(int line, int startX, int startY, int endX, int endY, bool withUndo, bool repaint);
+  void StartRecordAt(const TUndo* newestBefore, int x, int y);
+  void InsertTextWith(const std::string& s, const TLineSnapshot* before);
+  // Input internals.
+  void TypeText(const QString& text);
+  void Refuse(const QString& character);
+  void DragTo(int x, int y);
+  void DragStep();
 
   bool autoIndent_ = true;
   bool hiddenCaret_ = false;
@@ -274,9 +368,23 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
 
   bool destroying_ = false;
   bool painting_ = false;
+  bool blinkOn_ = false;
+  QTimer blinkTimer_;
+  QTimer dragTimer_;          // scrolls while a drag holds the pointer outside the text
+  QPoint dragPoint_;
+  bool pressed_ = false;      // a button went down and has not come up
+  bool caretLineReplaced_ = false;  // the last SwapLines replaced the caret's line
+  QString lastRefusal_;
+  // The caret's line as it was before the current command moved the caret
+  // off it (and trimmed it): the record of the edit keeps it so.
+  std::optional<std::pair<int, std::string>> untrimmed_;
   ZqRect caretRect_;           // where the caret bar was last drawn
   QRegion pendingDirty_;       // requested repaints not yet painted
   std::array<std::optional<QFont>, 16> styleFonts_;  // the font per style flags
+  // Glyphs of the font per style flags, by CP1251 byte (zq_custom_memo_paint.cpp).
+  struct GlyphTable;
+  std::array<std::shared_ptr<GlyphTable>, 16> glyphTables_;
+  GlyphTable& Glyphs(TFontStyles style);
   int fontAscent_ = 0;
 };
 

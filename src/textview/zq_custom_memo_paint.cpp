@@ -2,11 +2,16 @@
 // run by run in their styles, and the caret.
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 
+#include "platform/cp1251.h"
 #include "platform/qt_text.h"
 #include "textview/model/zq_errors.h"
 #include "textview/zq_custom_memo.h"
@@ -27,6 +32,42 @@ QString DisplayText(std::string_view run) {
 
 }  // namespace
 
+// Runs are drawn as glyphs placed one cell apart, looked up by CP1251 byte,
+// instead of as text that Qt would lay out anew for every run. A character
+// the font has no glyph for sends its run to Qt's text drawing, which finds
+// it in another font.
+struct TzqCustomMemo::GlyphTable {
+  QRawFont raw;
+  std::array<quint32, 256> index{};
+  std::bitset<256> known;
+  QList<quint32> glyphs;    // buffers of the run being drawn
+  QList<QPointF> positions;
+
+  // The glyph of a byte; 0 when the font has none. Control characters have
+  // no glyph of their own and show as a blank cell.
+  quint32 Of(unsigned char b) {
+    if (!known[b]) {
+      const char32_t u = b < 32 ? U' ' : cp1251::ToUnicode(b);
+      const QChar ch(static_cast<char16_t>(u));
+      quint32 g = 0;
+      int n = 1;
+      if (!raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1) g = 0;
+      index[b] = g;
+      known[b] = true;
+    }
+    return index[b];
+  }
+};
+
+TzqCustomMemo::GlyphTable& TzqCustomMemo::Glyphs(TFontStyles style) {
+  auto& slot = glyphTables_[style & 15];
+  if (!slot) {
+    slot = std::make_shared<GlyphTable>();
+    slot->raw = QRawFont::fromFont(StyleFont(style));
+  }
+  return *slot;
+}
+
 // --- The view ---
 
 void TzqCustomMemo::paintEvent(QPaintEvent* e) {
@@ -35,7 +76,7 @@ void TzqCustomMemo::paintEvent(QPaintEvent* e) {
   painting_ = true;
   try {
     Paint(p, e->rect());
-  } catch (const EzqError& err) {
+  } catch (const std::exception& err) {
     // A bad style index in an attribute string ends this paint.
     qWarning("TzqCustomMemo: %s", err.what());
   }
@@ -73,14 +114,18 @@ void TzqCustomMemo::Paint(QPainter& p, const QRect& clip) {
   int first = PointToPos(cr.Left, cr.Top).Line;
   int last = PointToPos(cr.Left, cr.Bottom).Line;
 
-  RefreshLineAttrs();
+  // Colouring walks the text in line order down to the last line in view,
+  // whatever part of the view this paint covers (a line whose colours change
+  // on screen is painted again); what lies below waits until it comes into
+  // view.
+  RefreshLineAttrs(std::min(LastVisibleLine() + 1, Lines.Count() - 1), c);
   try {
     for (int l = first; l <= last; ++l) PaintLine(p, l);
   } catch (...) {
     p.restore();
     throw;
   }
-  if (CaretShown) {
+  if (CaretShown && blinkOn_) {
     caretRect_ = CaretRect();
     p.setCompositionMode(QPainter::CompositionMode_Difference);
     ZqFillRect(p, caretRect_, QColor(255, 255, 255));
@@ -88,14 +133,24 @@ void TzqCustomMemo::Paint(QPainter& p, const QRect& clip) {
   p.restore();
 }
 
-void TzqCustomMemo::RefreshLineAttrs() {
-  if (!OnGetLineAttrs) return;
+void TzqCustomMemo::RefreshLineAttrs(int lastLine, const QRect& clip) {
+  if (!OnGetLineAttrs || lastLine < 0) return;
+  const int shownFirst = TopLine, shownLast = LastVisibleLine() + 1;
+  const ZqRect tr = TextRect();
   std::string s;  // one buffer for the whole walk: a handler sees the previous result
-  Lines.RefreshStaleLines([&](int i) {
-    OnGetLineAttrs(this, i, s);
-    SetLineAttrs(i, s);
-    Lines.SetAttrsValid(i, true);
-  });
+  Lines.RefreshStaleLines(
+      [&](int i) {
+        OnGetLineAttrs(this, i, s);
+        // A line on screen whose colours changed and that this paint does
+        // not cover whole is painted again.
+        if (shownFirst <= i && i <= shownLast && Lines.LineAttrs(i) != s) {
+          const ZqRect row = LineRect(i);
+          const QRect shown = QRect(row.Left, row.Top, row.Width(), row.Height()).intersected(tr.ToQRect());
+          if (!clip.contains(shown)) InvalidateLines(i, i);
+        }
+        Lines.StoreLineAttrs(i, s);
+      },
+      lastLine);
 }
 
 const QFont& TzqCustomMemo::StyleFont(TFontStyles style) {
@@ -177,10 +232,29 @@ void TzqCustomMemo::PaintRuns(QPainter& p, std::string_view piece, int pos, std:
       ZqRect r{x, top, std::min(x + w, right), top + CharHeight};
       ZqFillRect(p, r, brush);
       // Only the characters that reach into the text area are drawn.
-      std::size_t fit = std::min<std::size_t>(n, (right - x + CharWidth - 1) / CharWidth);
-      p.setFont(StyleFont(cs.Style));
+      const std::size_t fit = std::min<std::size_t>(n, (right - x + CharWidth - 1) / CharWidth);
       p.setPen(textColor);
-      p.drawText(QPoint(x, top + fontAscent_), DisplayText(run.substr(0, fit)));
+      GlyphTable& g = Glyphs(cs.Style);
+      bool allFound = g.raw.isValid();
+      g.glyphs.resize(static_cast<qsizetype>(fit));
+      g.positions.resize(static_cast<qsizetype>(fit));
+      for (std::size_t i = 0; i < fit && allFound; ++i) {
+        g.glyphs[i] = g.Of(static_cast<unsigned char>(run[i]));
+        g.positions[i] = QPointF(static_cast<qreal>(i) * CharWidth, 0);
+        allFound = g.glyphs[i] != 0;
+      }
+      if (allFound) {
+        QGlyphRun glyphRun;
+        glyphRun.setRawFont(g.raw);
+        glyphRun.setGlyphIndexes(g.glyphs);
+        glyphRun.setPositions(g.positions);
+        glyphRun.setUnderline(cs.Style & fsUnderline);
+        glyphRun.setStrikeOut(cs.Style & fsStrikeOut);
+        p.drawGlyphRun(QPointF(x, top + fontAscent_), glyphRun);
+      } else {
+        p.setFont(StyleFont(cs.Style));
+        p.drawText(QPoint(x, top + fontAscent_), DisplayText(run.substr(0, fit)));
+      }
       x += w;
     }
     piece.remove_prefix(n);

@@ -1,11 +1,8 @@
 // The scroll model of the text view: keeping the caret in view, laying out
-// and feeding the internal scroll bars, scrolling by bar, wheel and page, and
-// the mouse and focus events that reach the bars and the caret.
+// and feeding the internal scroll bars, scrolling by bar and page, and the
+// layout on resizing.
 
-#include <QFocusEvent>
-#include <QMouseEvent>
 #include <QResizeEvent>
-#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -100,15 +97,23 @@ void TzqCustomMemo::UpdateScrollBars() {
   }
 }
 
-void TzqCustomMemo::ScrollTextArea(int dx, int dy) {
-  const ZqRect r = TextRect();
-  if (painting_ || !isVisible() || std::abs(dx) >= r.Width() || std::abs(dy) >= r.Height()) {
-    InvalidateRect(r);
+void TzqCustomMemo::ScrollTextArea(int dx, int dy) { MovePixels(TextRect(), dx, dy); }
+
+// Moves the pixels of an area of the view instead of painting it again; the
+// strip the move uncovers is repainted. Repaints already asked for inside the
+// area, and the caret's pixels, move with it.
+void TzqCustomMemo::MovePixels(const ZqRect& area, int dx, int dy) {
+  if (area.IsEmpty()) return;
+  if (painting_ || !isVisible() || std::abs(dx) >= area.Width() || std::abs(dy) >= area.Height()) {
+    InvalidateRect(area);
     return;
   }
-  // Repaints already asked for inside the area move with its pixels.
-  QRegion moved = pendingDirty_.intersected(r.ToQRect()).translated(dx, dy).intersected(r.ToQRect());
-  scroll(dx, dy, r.ToQRect());
+  const QRect a = area.ToQRect();
+  QRegion pending = pendingDirty_;
+  if (CaretShown) pending += caretRect_.ToQRect();
+  const QRegion moved = pending.intersected(a).translated(dx, dy).intersected(a);
+  scroll(dx, dy, a);
+  pendingDirty_ += QRegion(a) - QRegion(a.translated(dx, dy));
   if (!moved.isEmpty()) {
     pendingDirty_ += moved;
     update(moved);
@@ -172,61 +177,6 @@ void TzqCustomMemo::resizeEvent(QResizeEvent*) {
   } catch (...) {
     // A failure while resizing leaves the layout for the next paint.
   }
-}
-
-void TzqCustomMemo::focusInEvent(QFocusEvent*) {
-  if (CharHeight == 0) MeasureFont();
-  UpdateCaret(true);
-}
-
-void TzqCustomMemo::focusOutEvent(QFocusEvent*) { UpdateCaret(false); }
-
-void TzqCustomMemo::mousePressEvent(QMouseEvent* e) {
-  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
-  if (SkipMouseDown) {
-    SkipMouseDown = false;
-    return;
-  }
-  if (e->button() != Qt::LeftButton) return;
-  const int x = e->position().toPoint().x(), y = e->position().toPoint().y();
-  // A bar that is not shown takes no event.
-  if (HasVertBar() && VertScrollBar.MouseDown(e->button(), e->modifiers(), x, y)) return;
-  if (HasHorzBar() && HorzScrollBar.MouseDown(e->button(), e->modifiers(), x, y)) return;
-}
-
-void TzqCustomMemo::mouseMoveEvent(QMouseEvent* e) {
-  const int x = e->position().toPoint().x(), y = e->position().toPoint().y();
-  const ZqRect tr = TextRect();
-  const bool inText = tr.Left <= x && x <= tr.Right && tr.Top <= y && y <= tr.Bottom;
-  setCursor(inText ? Qt::IBeamCursor : Qt::ArrowCursor);
-  if (HasVertBar() && VertScrollBar.MouseMove(e->modifiers(), x, y)) return;
-  if (HasHorzBar() && HorzScrollBar.MouseMove(e->modifiers(), x, y)) return;
-}
-
-void TzqCustomMemo::mouseReleaseEvent(QMouseEvent* e) {
-  const int x = e->position().toPoint().x(), y = e->position().toPoint().y();
-  if (HasVertBar() && VertScrollBar.MouseUp(e->button(), e->modifiers(), x, y)) return;
-  if (HasHorzBar() && HorzScrollBar.MouseUp(e->button(), e->modifiers(), x, y)) return;
-  if (e->button() == Qt::LeftButton) UpdateCaret(true);
-  Dragging = false;
-  LastClick = QPoint(x, y);
-}
-
-void TzqCustomMemo::wheelEvent(QWheelEvent* e) {
-  // Positive rotation (away from the user) scrolls towards the start.
-  int delta = WheelDelta + e->angleDelta().y();
-  const int lines = WheelScrollLines();
-  while (std::abs(delta) >= 120) {
-    if (delta < 0) {
-      ScrollBy(&VertScrollBar, lines);
-      delta += 120;
-    } else {
-      ScrollBy(&VertScrollBar, -lines);
-      delta -= 120;
-    }
-  }
-  WheelDelta = static_cast<std::int16_t>(delta);
-  e->accept();
 }
 
 }  // namespace divere

@@ -7,7 +7,7 @@
 
 namespace divere {
 
-class TzqMemoStrings;
+class TLineSnapshot;
 
 // Base of objects that a program attaches to lines (Objects[]).
 class TObject {
@@ -29,6 +29,10 @@ class TzqMemoEditor {
   // Removes one line: -1 for `line` is the caret line, -1 for startX or endX
   // lets the caret supply that position.
   virtual void DeleteLine(int line, int startX, int startY, int endX, int endY, bool withUndo) = 0;
+  // Removes line 0 until one empty line is left, as DeleteLine(0, ...) with
+  // an undo record each time would, but at the cost of the text's length
+  // rather than of that many edits.
+  virtual void DeleteAllLines() = 0;
   virtual void ResetSelection() = 0;
   virtual void ClearUndo() = 0;
   virtual void SetCaretX(int x) = 0;
@@ -37,17 +41,12 @@ class TzqMemoEditor {
   virtual void Invalidate() = 0;
 
   // --- Used by the undo records while they replay ---
-  virtual int GetCaretX() const = 0;
-  virtual int GetCaretY() const = 0;
-  virtual const TzqMemoStrings& GetLines() const = 0;
-  // Writes the selection's anchor and moving end directly, without events.
-  virtual void SetSelection(int startX, int startY, int endX, int endY) = 0;
-  virtual void InsertChar(char ch) = 0;
-  virtual void NewLine() = 0;
-  virtual void BackSpace() = 0;
-  virtual void DeleteChar(int fromX, int fromY) = 0;
-  virtual void InsertText(const std::string& s) = 0;
-  virtual void DeleteSelection(bool repaint) = 0;
+  // Exchanges the lines `snapshot` stands for with the lines it holds; the
+  // snapshot then holds the lines taken out and stands for those put in.
+  virtual void SwapLines(TLineSnapshot& snapshot) = 0;
+  // Puts the caret at (x, y), clamped to the text, and collapses the
+  // selection there.
+  virtual void PlaceCaret(int x, int y) = 0;
 
   // --- Used by the undo list ---
   // Fires the undo-change notification (skipped while the view is destroyed).

@@ -1,84 +1,132 @@
 #include "textview/model/zq_memo_strings.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <new>
 
 #include "textview/model/zq_errors.h"
 
 namespace divere {
 
-TzqMemoStrings::~TzqMemoStrings() {
-  for (auto& rec : lines_) FreeLine(rec);
-}
+TzqMemoStrings::~TzqMemoStrings() { RawClear(); }
 
 void TzqMemoStrings::CheckIndex(int index) const {
   if (index < 0 || index >= Count())
     throw EListError("Incorrect index of list item " + std::to_string(index));
 }
 
-// --- Line records ---
+// --- Line blocks ---
+//
+// A block holds the characters and then the attribute string, with room to
+// spare: a new line gets room for an attribute string as long as itself (a
+// coloured view always computes one), and a line that grows gets some more,
+// so typing on it rewrites it in place most of the time.
 
-void TzqMemoStrings::SetData(LineRec& rec, std::string_view text, std::string_view attrs) {
-  std::size_t total = text.size() + attrs.size();
-  char* data = nullptr;
-  if (total > 0) {
-    data = static_cast<char*>(std::malloc(total));
-    if (!data) throw std::bad_alloc();
-    if (!text.empty()) std::memcpy(data, text.data(), text.size());
-    if (!attrs.empty()) std::memcpy(data + text.size(), attrs.data(), attrs.size());
-  }
-  // The old block may be the source of `text` or `attrs`: free it last.
-  std::free(rec.data);
-  rec.data = data;
-  rec.len = static_cast<std::uint32_t>(text.size());
-  rec.attrLen = static_cast<std::uint32_t>(attrs.size());
+std::size_t TzqMemoStrings::Cap(const LineRec& rec) {
+  const std::uint32_t c = rec.bits >> 4;
+  return c == kCapExact ? std::size_t{rec.len} + rec.attrLen : c;
 }
 
-TzqMemoStrings::LineRec TzqMemoStrings::MakeLine(std::string_view s) {
-  LineRec rec;
-  SetData(rec, s, {});
-  return rec;
+void TzqMemoStrings::SetCap(LineRec& rec, std::size_t cap) {
+  const std::uint32_t c = cap >= kCapExact ? kCapExact : static_cast<std::uint32_t>(cap);
+  rec.bits = (rec.bits & kFlagMask) | (c << 4);
+}
+
+void TzqMemoStrings::Reblock(LineRec& rec, std::string_view text, std::string_view attrs,
+                             std::size_t want) {
+  want = std::max(want, text.size() + attrs.size());
+  if (want >= kCapExact) want = text.size() + attrs.size();  // too large for spare room
+  char* block = arena_.Allocate(want);
+  const std::size_t cap = want == 0 ? 0 : TzqLineArena::RoundUp(want);
+  if (!text.empty()) std::memcpy(block, text.data(), text.size());
+  if (!attrs.empty()) std::memcpy(block + text.size(), attrs.data(), attrs.size());
+  // The old block may be the source of `text` or `attrs`: free it last.
+  const bool wasBig = Cap(rec) > TzqLineArena::kMaxChunked;
+  arena_.Free(rec.data, Cap(rec));
+  rec.data = block;
+  rec.len = static_cast<std::uint32_t>(text.size());
+  rec.attrLen = static_cast<std::uint32_t>(attrs.size());
+  SetCap(rec, cap);
+  bigBlocks_ += (Cap(rec) > TzqLineArena::kMaxChunked) - wasBig;
 }
 
 void TzqMemoStrings::FreeLine(LineRec& rec) {
-  std::free(rec.data);
+  if (Cap(rec) > TzqLineArena::kMaxChunked) --bigBlocks_;
+  arena_.Free(rec.data, Cap(rec));
   rec.data = nullptr;
+  if (rec.object) --objects_;
   delete rec.object;
   rec.object = nullptr;
 }
 
-void TzqMemoStrings::CountLength(std::uint32_t len, int delta) {
-  if (delta > 0) {
-    ++lengthCounts_[len];
-  } else {
-    auto it = lengthCounts_.find(len);
-    if (it != lengthCounts_.end() && --it->second == 0) lengthCounts_.erase(it);
-  }
+// --- Lengths ---
+
+std::uint32_t TzqMemoStrings::CountOf(std::uint32_t len) const {
+  if (len < kShortLengths) return len < shortLengths_.size() ? shortLengths_[len] : 0;
+  auto it = longLengths_.find(len);
+  return it == longLengths_.end() ? 0 : it->second;
 }
 
-int TzqMemoStrings::MaxLineLength() const {
-  return lengthCounts_.empty() ? 0 : static_cast<int>(lengthCounts_.rbegin()->first);
+void TzqMemoStrings::CountLength(std::uint32_t len, int delta) {
+  if (delta > 0) {
+    if (len < kShortLengths) {
+      if (shortLengths_.size() <= len) shortLengths_.resize(len + 1);
+      ++shortLengths_[len];
+    } else {
+      ++longLengths_[len];
+    }
+    maxLength_ = std::max(maxLength_, len);
+    return;
+  }
+  if (len < kShortLengths) {
+    if (len < shortLengths_.size() && shortLengths_[len] > 0) --shortLengths_[len];
+  } else {
+    auto it = longLengths_.find(len);
+    if (it != longLengths_.end() && --it->second == 0) longLengths_.erase(it);
+  }
+  if (len != maxLength_ || CountOf(len) > 0) return;
+  if (!longLengths_.empty()) {
+    maxLength_ = longLengths_.rbegin()->first;
+    return;
+  }
+  std::uint32_t m = std::min<std::uint32_t>(len, static_cast<std::uint32_t>(shortLengths_.size()));
+  while (m > 0 && CountOf(m - 1) == 0) --m;
+  maxLength_ = m > 0 ? m - 1 : 0;
 }
+
+int TzqMemoStrings::MaxLineLength() const { return Count() == 0 ? 0 : static_cast<int>(maxLength_); }
 
 // --- Strings ---
 
 std::string_view TzqMemoStrings::Get(int index) const {
   CheckIndex(index);
-  const LineRec& rec = lines_[index];
-  return std::string_view(rec.data ? rec.data : "", rec.len);
+  return TextOf(lines_[index]);
 }
 
 void TzqMemoStrings::Put(int index, std::string_view s) {
   CheckIndex(index);
   LineRec& rec = lines_[index];
-  std::uint32_t oldLen = rec.len;
-  if (s.size() == rec.len && (rec.len == 0 || std::memcmp(s.data(), rec.data, rec.len) == 0))
-    return;
-  SetData(rec, s, std::string_view(rec.data ? rec.data + rec.len : "", rec.attrLen));
+  const std::uint32_t oldLen = rec.len;
+  if (s == TextOf(rec)) return;
+  const std::size_t n = s.size();
+  if (n + rec.attrLen <= Cap(rec)) {
+    // In place. A view of this line's own text is never longer than it, so
+    // the attributes move out of its way first only when the text grows.
+    char* d = rec.data;
+    if (n > rec.len) {
+      std::memmove(d + n, d + rec.len, rec.attrLen);
+      std::memcpy(d, s.data(), n);
+    } else {
+      std::memmove(d, s.data(), n);
+      std::memmove(d + n, d + rec.len, rec.attrLen);
+    }
+    rec.len = static_cast<std::uint32_t>(n);
+  } else {
+    std::size_t want = std::max(n + rec.attrLen, 2 * n);
+    if (Cap(rec) > 0) want += want / 8 + 16;  // a line that grows may grow again
+    Reblock(rec, s, AttrsOf(rec), want);
+  }
   CountLength(oldLen, -1);
   CountLength(rec.len, +1);
 }
@@ -88,48 +136,107 @@ int TzqMemoStrings::RawAdd(std::string_view s) {
   return Count() - 1;
 }
 
-void TzqMemoStrings::RawInsert(int index, std::string_view s) {
+void TzqMemoStrings::RawInsert(int index, std::string_view s) { RawInsertLines(index, {s}); }
+
+void TzqMemoStrings::RawInsertLines(int index, const std::vector<std::string_view>& lines) {
   if (index < 0 || index > Count())
     throw EListError("Incorrect index of list item " + std::to_string(index));
-  LineRec rec = MakeLine(s);
+  const int n = static_cast<int>(lines.size());
+  if (n == 0) return;
+  lines_.Insert(index, n);
+  int i = index;
   try {
-    lines_.insert(lines_.begin() + index, rec);
+    for (std::string_view s : lines) {
+      LineRec& rec = lines_[i];
+      Reblock(rec, s, {}, 2 * s.size());
+      CountLength(rec.len, +1);
+      ++i;
+    }
   } catch (...) {
-    FreeLine(rec);
+    // Out of memory part way: the lines go again, none half made.
+    for (int k = index; k < i; ++k) {
+      CountLength(lines_[k].len, -1);
+      FreeLine(lines_[k]);
+    }
+    lines_.Erase(index, n);
     throw;
   }
-  CountLength(rec.len, +1);
-  // The lines below move down with their state; the new line has no
-  // properties, so its attributes are stale.
-  if (staleFrom_ != kNone && index < staleFrom_) ++staleFrom_;
-  if (firstStale_ != kNone && firstStale_ >= index) ++firstStale_;
-  if (lastStale_ >= index) ++lastStale_;
-  if (walkEnd_ >= index) ++walkEnd_;
-  if (index < staleFrom_) NoteStale(index);
+  NoteInserted(index, n);
 }
 
-void TzqMemoStrings::RemoveLine(int index) {
-  LineRec& rec = lines_[index];
-  CountLength(rec.len, -1);
-  FreeLine(rec);
-  lines_.erase(lines_.begin() + index);
-  if (staleFrom_ != kNone && index < staleFrom_) --staleFrom_;
-  if (firstStale_ != kNone && index < firstStale_) --firstStale_;
-  if (lastStale_ >= index) --lastStale_;
-  if (walkEnd_ >= index) --walkEnd_;
+void TzqMemoStrings::RawRemoveLines(int index, int count) {
+  if (index < 0 || index >= Count() || count <= 0) return;
+  count = std::min(count, Count() - index);
+  for (int i = index; i < index + count;) {
+    int run = 0;
+    LineRec* recs = lines_.Run(i, &run);
+    run = std::min(run, index + count - i);
+    for (int k = 0; k < run; ++k) {
+      CountLength(recs[k].len, -1);
+      FreeLine(recs[k]);
+    }
+    i += run;
+  }
+  lines_.Erase(index, count);
+  NoteRemoved(index, count);
+}
+
+void TzqMemoStrings::RawClear() {
+  if (bigBlocks_ > 0 || objects_ > 0) {
+    for (int i = 0; i < Count();) {
+      int run = 0;
+      LineRec* recs = lines_.Run(i, &run);
+      for (int k = 0; k < run; ++k) FreeLine(recs[k]);
+      i += run;
+    }
+  }
+  lines_.Forget();
+  arena_.ReleaseAll();
+  shortLengths_.clear();
+  shortLengths_.shrink_to_fit();
+  longLengths_.clear();
+  maxLength_ = 0;
+  bigBlocks_ = 0;
+  objects_ = 0;
+  firstStale_ = kNone;
+  lastStale_ = -1;
+  staleFrom_ = kNone;
+}
+
+// The stale marks follow the lines that move; new lines have no attributes.
+void TzqMemoStrings::NoteInserted(int index, int n) {
+  if (staleFrom_ != kNone && index < staleFrom_) staleFrom_ += n;
+  if (firstStale_ != kNone && firstStale_ >= index) firstStale_ += n;
+  if (lastStale_ >= index) lastStale_ += n;
+  if (walkEnd_ >= index) walkEnd_ += n;
+  if (index < staleFrom_) {
+    NoteStale(index);
+    NoteStale(index + n - 1);
+  }
+}
+
+void TzqMemoStrings::NoteRemoved(int index, int n) {
+  const int end = index + n;
+  auto shift = [&](int& v) {
+    if (v >= end)
+      v -= n;
+    else if (v >= index)
+      v = index;
+  };
+  if (staleFrom_ != kNone) shift(staleFrom_);
+  if (firstStale_ != kNone) shift(firstStale_);
+  if (lastStale_ >= end)
+    lastStale_ -= n;
+  else if (lastStale_ >= index)
+    lastStale_ = index - 1;
+  if (walkEnd_ >= end)
+    walkEnd_ -= n;
+  else if (walkEnd_ >= index)
+    walkEnd_ = index - 1;
   if (firstStale_ > lastStale_) {
     firstStale_ = kNone;
     lastStale_ = -1;
   }
-}
-
-void TzqMemoStrings::RemoveAll() {
-  for (auto& rec : lines_) FreeLine(rec);
-  lines_.clear();
-  lengthCounts_.clear();
-  firstStale_ = kNone;
-  lastStale_ = -1;
-  staleFrom_ = kNone;
 }
 
 int TzqMemoStrings::Add(std::string_view s) {
@@ -156,31 +263,37 @@ void TzqMemoStrings::Insert(int index, std::string_view s) {
 void TzqMemoStrings::Delete(int index) {
   if (index < 0 || index >= Count()) return;
   if (DirectDelete || !Memo) {
-    RemoveLine(index);
+    RawRemoveLines(index, 1);
     return;
   }
   Memo->DeleteLine(index, -1, -1, -1, -1, true);
 }
 
 void TzqMemoStrings::Clear() {
-  while (Count() > 0) {
-    if (Count() == 1 && Get(0).empty()) break;
-    int before = Count();
-    std::size_t firstLen = lines_[0].len;
-    Delete(0);
-    // A view that empties its only line instead of removing it ends here.
-    if (Count() == before && lines_[0].len == firstLen) break;
+  if (Count() == 0 || (Count() == 1 && Get(0).empty())) return;
+  if (Memo && !DirectDelete) {
+    Memo->DeleteAllLines();
+    return;
   }
+  // Line 0 goes while more than one line is left; the last line goes too
+  // unless it is empty.
+  RawRemoveLines(0, Count() - 1);
+  if (Get(0).empty()) return;
+  RawClear();
 }
 
 void TzqMemoStrings::Assign(const TzqMemoStrings& source) {
   if (&source == this) return;
-  for (const auto& rec : source.lines_)
-    if (rec.object) AddObject({}, rec.object);  // raises before anything changes
+  if (source.objects_ > 0)
+    for (int i = 0; i < source.Count(); ++i)
+      if (source.lines_[i].object) AddObject({}, source.lines_[i].object);  // raises before anything changes
+  std::vector<std::string_view> lines;
+  lines.reserve(source.Count());
+  for (int i = 0; i < source.Count(); ++i) lines.push_back(source.Get(i));
   BeginUpdate();
   try {
-    RemoveAll();
-    for (int i = 0; i < source.Count(); ++i) AddObject(source.Get(i), nullptr);
+    RawClear();
+    RawInsertLines(0, lines);
   } catch (...) {
     EndUpdate();
     throw;
@@ -189,10 +302,11 @@ void TzqMemoStrings::Assign(const TzqMemoStrings& source) {
 }
 
 void TzqMemoStrings::Assign(const std::vector<std::string>& source) {
+  std::vector<std::string_view> lines(source.begin(), source.end());
   BeginUpdate();
   try {
-    RemoveAll();
-    for (const auto& s : source) AddObject(s, nullptr);
+    RawClear();
+    RawInsertLines(0, lines);
   } catch (...) {
     EndUpdate();
     throw;
@@ -221,9 +335,12 @@ void TzqMemoStrings::SetTextStr(std::string_view text) {
 }
 
 std::string TzqMemoStrings::Text() const {
+  std::size_t total = 0;
+  for (int i = 0; i < Count(); ++i) total += lines_[i].len + 2;
   std::string out;
+  out.reserve(total);
   for (int i = 0; i < Count(); ++i) {
-    out += Get(i);
+    out += TextOf(lines_[i]);
     out += "\r\n";
   }
   return out;
@@ -272,18 +389,20 @@ TObject* TzqMemoStrings::GetObject(int index) const {
 
 void TzqMemoStrings::PutObject(int index, TObject* obj) {
   CheckIndex(index);
-  lines_[index].object = obj;
+  LineRec& rec = lines_[index];
+  objects_ += (obj != nullptr) - (rec.object != nullptr);
+  rec.object = obj;
 }
 
 bool TzqMemoStrings::InComment(int index) const {
   CheckIndex(index);
-  return (lines_[index].flags & kInComment) != 0;
+  return (lines_[index].bits & kInComment) != 0;
 }
 
 void TzqMemoStrings::SetInComment(int index, bool value) {
   CheckIndex(index);
   LineRec& rec = lines_[index];
-  rec.flags = static_cast<std::uint8_t>((rec.flags & ~kInComment) | kHasProp | (value ? kInComment : 0));
+  rec.bits = (rec.bits & ~kInComment) | kHasProp | (value ? kInComment : 0);
 }
 
 int TzqMemoStrings::OpenBracket(int index) const {
@@ -293,12 +412,13 @@ int TzqMemoStrings::OpenBracket(int index) const {
 
 void TzqMemoStrings::SetOpenBracket(int index, int value) {
   CheckIndex(index);
-  lines_[index].flags |= kHasProp;
-  lines_[index].openBracket = value;
+  LineRec& rec = lines_[index];
+  rec.bits |= kHasProp;
+  rec.openBracket = value;
 }
 
 bool TzqMemoStrings::IsValid(int index) const {
-  return (lines_[index].flags & kAttrsValid) != 0 && index < staleFrom_;
+  return (lines_[index].bits & kAttrsValid) != 0 && index < staleFrom_;
 }
 
 bool TzqMemoStrings::AttrsValid(int index) const {
@@ -308,7 +428,7 @@ bool TzqMemoStrings::AttrsValid(int index) const {
 
 void TzqMemoStrings::SetAttrsValid(int index, bool value) {
   CheckIndex(index);
-  lines_[index].flags |= kHasProp;
+  lines_[index].bits |= kHasProp;
   SetValid(index, value);
 }
 
@@ -329,21 +449,21 @@ void TzqMemoStrings::NoteStale(int index) {
 void TzqMemoStrings::SetValid(int index, bool value) {
   LineRec& rec = lines_[index];
   if (!value) {
-    rec.flags &= static_cast<std::uint8_t>(~kAttrsValid);
+    rec.bits &= ~kAttrsValid;
     if (index < staleFrom_) NoteStale(index);
     return;
   }
   if (index >= staleFrom_) {
     // The stale range now starts after this line; the lines between its old
     // start and this one stay stale one by one.
-    for (int i = staleFrom_; i < index; ++i) lines_[i].flags &= static_cast<std::uint8_t>(~kAttrsValid);
+    for (int i = staleFrom_; i < index; ++i) lines_[i].bits &= ~kAttrsValid;
     if (staleFrom_ < index) {
       NoteStale(staleFrom_);
       NoteStale(index - 1);
     }
     staleFrom_ = index + 1 < Count() ? index + 1 : kNone;
   }
-  rec.flags |= kAttrsValid;
+  rec.bits |= kAttrsValid;
   if (walkCursor_ >= 0 && index > walkCursor_) return;
   if (index == firstStale_) ++firstStale_;
   if (index == lastStale_) --lastStale_;
@@ -361,18 +481,27 @@ void TzqMemoStrings::MarkStaleFrom(int first) {
 
 int TzqMemoStrings::FirstStaleLine() const { return std::min(firstStale_, staleFrom_); }
 
-void TzqMemoStrings::RefreshStaleLines(const std::function<void(int)>& refresh) {
+void TzqMemoStrings::RefreshStaleLines(const std::function<void(int)>& refresh, int lastLine) {
   const int start = FirstStaleLine();
-  if (start >= Count()) return;
+  if (start >= Count() || start > lastLine) return;
   walkEnd_ = lastStale_;
   firstStale_ = kNone;
   lastStale_ = -1;
   int i = start;
+  // Whatever ends the walk, the lines it did not reach keep their marks.
+  auto finish = [&] {
+    walkCursor_ = -1;
+    if (i <= walkEnd_) {
+      NoteStale(i);
+      NoteStale(walkEnd_);
+    }
+    walkEnd_ = -1;
+  };
   try {
     for (;;) {
       // Nothing is stale between the marked stretch and the stale range.
       if (i > walkEnd_ && i < staleFrom_) i = staleFrom_;
-      if (i >= Count()) break;
+      if (i >= Count() || i > lastLine) break;
       walkCursor_ = i;
       if (!IsValid(i)) {
         refresh(i);
@@ -381,57 +510,55 @@ void TzqMemoStrings::RefreshStaleLines(const std::function<void(int)>& refresh) 
       ++i;
     }
   } catch (...) {
-    walkCursor_ = -1;
-    // The lines the walk did not reach keep their stale marks.
-    if (i <= walkEnd_) {
-      NoteStale(i);
-      NoteStale(walkEnd_);
-    }
-    walkEnd_ = -1;
+    finish();
     throw;
   }
-  walkCursor_ = -1;
-  walkEnd_ = -1;
+  finish();
 }
 
 std::string_view TzqMemoStrings::LineAttrs(int index) const {
   CheckIndex(index);
-  const LineRec& rec = lines_[index];
-  return std::string_view(rec.data ? rec.data + rec.len : "", rec.attrLen);
+  return AttrsOf(lines_[index]);
+}
+
+void TzqMemoStrings::StoreLineAttrs(int index, std::string_view value) {
+  SetLineAttrs(index, value);
+  SetValid(index, true);
 }
 
 void TzqMemoStrings::SetLineAttrs(int index, std::string_view value) {
   CheckIndex(index);
   LineRec& rec = lines_[index];
-  rec.flags |= kHasProp;
-  if (value.size() == rec.attrLen) {
+  rec.bits |= kHasProp;
+  if (rec.len + value.size() <= Cap(rec)) {
     if (!value.empty()) std::memmove(rec.data + rec.len, value.data(), value.size());
+    rec.attrLen = static_cast<std::uint32_t>(value.size());
     return;
   }
-  SetData(rec, std::string_view(rec.data ? rec.data : "", rec.len), value);
+  Reblock(rec, TextOf(rec), value, rec.len + value.size());
 }
 
 std::optional<TLineProp> TzqMemoStrings::GetLineProp(int index) const {
   CheckIndex(index);
   const LineRec& rec = lines_[index];
-  if (!(rec.flags & kHasProp)) return std::nullopt;
+  if (!(rec.bits & kHasProp)) return std::nullopt;
   TLineProp p;
   p.UserObject = rec.object;
-  p.InComment = (rec.flags & kInComment) != 0;
+  p.InComment = (rec.bits & kInComment) != 0;
   p.OpenBracket = rec.openBracket;
   p.AttrsValid = IsValid(index);
-  p.Attrs = std::string(LineAttrs(index));
+  p.Attrs = std::string(AttrsOf(rec));
   return p;
 }
 
 TLineProp TzqMemoStrings::CreateLineProp(int index) {
   CheckIndex(index);
   LineRec& rec = lines_[index];
-  if (!(rec.flags & kHasProp)) {
+  if (!(rec.bits & kHasProp)) {
     // Fresh properties: the initial values, keeping the line's user object.
-    rec.flags = kHasProp;
+    rec.bits = (rec.bits & ~kFlagMask) | kHasProp;
     rec.openBracket = -1;
-    SetData(rec, std::string_view(rec.data ? rec.data : "", rec.len), {});
+    rec.attrLen = 0;
     SetValid(index, false);
   }
   return *GetLineProp(index);

@@ -7,15 +7,16 @@
 // view's editing operations so that caret, selection, undo and repainting stay
 // consistent; RawAdd and RawInsert always change the store directly.
 //
-// Lines are kept compactly: one record of 32 bytes per line and one heap block
-// holding the line's characters followed by its attribute string. The store
-// keeps a count of lines per length (so MaxLineLength needs no scan) and the
-// stretch of lines whose attributes may be stale (so a refresh visits those
-// instead of walking every line).
+// Lines are kept compactly: a record of 32 bytes per line in pages of records
+// (zq_line_table.h), and one block of the store's own arena (zq_line_arena.h)
+// holding the line's characters followed by room for its attribute string.
+// Lines go in and out by ranges at the cost of the range, not of the text.
+// The store keeps a count of lines per length (so MaxLineLength needs no
+// scan) and the stretch of lines whose attributes may be stale (so a refresh
+// visits those instead of walking every line).
 
 #include <climits>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textview/model/zq_line_arena.h"
+#include "textview/model/zq_line_table.h"
 #include "textview/model/zq_memo_editor.h"
 
 namespace divere {
@@ -51,7 +54,7 @@ class TzqMemoStrings {
   // the line directly instead of coming back to the view.
   bool DirectDelete = false;
 
-  int Count() const { return static_cast<int>(lines_.size()); }
+  int Count() const { return lines_.Count(); }
   // Line `index` (checked). The view stays valid until the line changes.
   std::string_view Get(int index) const;
   std::string_view operator[](int index) const { return Get(index); }
@@ -69,7 +72,9 @@ class TzqMemoStrings {
   // store is unbound (the line's object is freed with it), otherwise through
   // the view's DeleteLine with an undo record.
   void Delete(int index);
-  // Delete(0) until no line is left, or only one empty line.
+  // Delete(0) until no line is left, or only one empty line. Through the
+  // view when bound (which removes the lines at once with the same outcome),
+  // otherwise directly, at once.
   void Clear();
   // Replaces every line directly (no undo, not through the view) by the lines
   // of `source`. Objects cannot be carried over: a source line with an object
@@ -91,6 +96,13 @@ class TzqMemoStrings {
   // The plain append and insert, which never route to the view.
   int RawAdd(std::string_view s);
   void RawInsert(int index, std::string_view s);
+  // Inserts `lines` before index at once (0 <= index <= Count()).
+  void RawInsertLines(int index, const std::vector<std::string_view>& lines);
+  // Removes `count` lines from index on at once, freeing their objects;
+  // the range is clipped to the lines there are.
+  void RawRemoveLines(int index, int count);
+  // Removes every line at once and gives the memory back to the system.
+  void RawClear();
 
   // Objects[]: the user's object of a line (checked). The store owns the
   // object of a line: it is freed when the line is removed or the store is
@@ -108,6 +120,8 @@ class TzqMemoStrings {
   void SetAttrsValid(int index, bool value);
   std::string_view LineAttrs(int index) const;
   void SetLineAttrs(int index, std::string_view value);
+  // SetLineAttrs and then SetAttrsValid(index, true), as a refresh does.
+  void StoreLineAttrs(int index, std::string_view value);
 
   std::optional<TLineProp> GetLineProp(int index) const;
   TLineProp CreateLineProp(int index);
@@ -121,42 +135,56 @@ class TzqMemoStrings {
   // Marks the attributes of every line from `first` to the last stale,
   // without touching each line.
   void MarkStaleFrom(int first);
-  // Walks the lines from the first one that may be stale to the last, in
-  // index order, and calls `refresh` for each stale line; `refresh` brings the
-  // line up to date and marks it valid. A line that `refresh` marks stale
-  // further down is reached by the same walk.
-  void RefreshStaleLines(const std::function<void(int)>& refresh);
+  // Walks the lines from the first one that may be stale to `lastLine` (the
+  // last line when beyond it), in index order, and calls `refresh` for each
+  // stale line; `refresh` brings the line up to date and marks it valid. A
+  // line that `refresh` marks stale further down is reached by the same walk
+  // when it lies within `lastLine`; the lines past `lastLine` keep their
+  // marks for a later walk, which goes on where this one stopped.
+  void RefreshStaleLines(const std::function<void(int)>& refresh, int lastLine = INT_MAX);
   // The lowest index that may hold a stale line (Count() or more: none).
   int FirstStaleLine() const;
 
  private:
+  using LineRec = TzqLineRec;
   static constexpr int kNone = INT_MAX;
-  static constexpr std::uint8_t kHasProp = 1;
-  static constexpr std::uint8_t kInComment = 2;
-  static constexpr std::uint8_t kAttrsValid = 4;
+  static constexpr std::uint32_t kHasProp = 1;
+  static constexpr std::uint32_t kInComment = 2;
+  static constexpr std::uint32_t kAttrsValid = 4;
+  static constexpr std::uint32_t kFlagMask = 15;
+  // A block's capacity sits above the flags; this value stands for a block
+  // too large to note, whose capacity is exactly its contents.
+  static constexpr std::uint32_t kCapExact = 0x0FFFFFFF;
+  static constexpr std::uint32_t kShortLengths = 4096;
 
-  struct LineRec {
-    char* data = nullptr;         // the characters, then the attribute string
-    std::uint32_t len = 0;        // number of characters
-    std::uint32_t attrLen = 0;    // length of the attribute string
-    TObject* object = nullptr;    // the user's object
-    std::int32_t openBracket = -1;
-    std::uint8_t flags = 0;
-  };
-
-  void SetUpdateState(bool updating);
-  LineRec MakeLine(std::string_view s);
+  static std::size_t Cap(const LineRec& rec);
+  static void SetCap(LineRec& rec, std::size_t cap);
+  static std::string_view TextOf(const LineRec& rec) {
+    return std::string_view(rec.data ? rec.data : "", rec.len);
+  }
+  static std::string_view AttrsOf(const LineRec& rec) {
+    return std::string_view(rec.data ? rec.data + rec.len : "", rec.attrLen);
+  }
+  // Gives `rec` a new block of at least `want` bytes holding `text` and `attrs`.
+  void Reblock(LineRec& rec, std::string_view text, std::string_view attrs, std::size_t want);
   void FreeLine(LineRec& rec);
-  void SetData(LineRec& rec, std::string_view text, std::string_view attrs);
+  void SetUpdateState(bool updating);
   void CountLength(std::uint32_t len, int delta);
-  void RemoveLine(int index);
-  void RemoveAll();
+  std::uint32_t CountOf(std::uint32_t len) const;
+  void NoteInserted(int index, int n);
+  void NoteRemoved(int index, int n);
   bool IsValid(int index) const;
   void SetValid(int index, bool value);
   void NoteStale(int index);
 
-  std::deque<LineRec> lines_;
-  std::map<std::uint32_t, std::uint32_t> lengthCounts_;
+  // The table's pages live in the arena, which therefore comes first.
+  TzqLineArena arena_;
+  TzqLineTable lines_{arena_};
+  std::vector<std::uint32_t> shortLengths_;         // lines per length below kShortLengths
+  std::map<std::uint32_t, std::uint32_t> longLengths_;  // the rest
+  std::uint32_t maxLength_ = 0;
+  int bigBlocks_ = 0;  // lines whose block lies outside the arena's chunks
+  int objects_ = 0;    // lines carrying a user object
   int updateNesting_ = 0;
   // Where stale attributes may be (see SetValid in the source).
   int firstStale_ = kNone;

@@ -1,123 +1,116 @@
 #include "textview/model/zq_undo.h"
 
+#include <algorithm>
+
 #include "textview/model/zq_memo_editor.h"
-#include "textview/model/zq_memo_strings.h"
 
 namespace divere {
 
+// --- TLineSnapshot ---
+
+std::string_view TLineSnapshot::Line(int i) const {
+  const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+  return std::string_view(bytes_).substr(from, ends_[i] - from);
+}
+
+std::vector<std::string_view> TLineSnapshot::Lines() const {
+  std::vector<std::string_view> out;
+  out.reserve(ends_.size());
+  for (int i = 0; i < Count(); ++i) out.push_back(Line(i));
+  return out;
+}
+
+void TLineSnapshot::Append(std::string_view line) {
+  bytes_ += line;
+  ends_.push_back(bytes_.size());
+}
+
+void TLineSnapshot::Clear() {
+  bytes_.clear();
+  ends_.clear();
+  First = 0;
+  Span = 0;
+}
+
+// `first` turned lines S0[a, a + first.Count()) into S1[a, a + first.Span);
+// `second` turned S1[b, b + second.Count()) into S2[b, b + second.Span). The
+// union of the two regions in S1 is [u, v): its lines inside the first
+// region come from `first` (as they were in S0), the others from `second`.
+bool TLineSnapshot::Compose(const TLineSnapshot& first, const TLineSnapshot& second, TLineSnapshot* out) {
+  const int a = first.First, aEnd = first.First + first.Span;
+  const int b = second.First, bEnd = second.First + second.Count();
+  if (b > aEnd || a > bEnd) return false;
+  const int u = std::min(a, b), v = std::max(aEnd, bEnd);
+  TLineSnapshot r;
+  r.First = u;
+  for (int i = u; i < a; ++i) r.Append(second.Line(i - b));
+  for (int i = 0; i < first.Count(); ++i) r.Append(first.Line(i));
+  for (int i = aEnd; i < v; ++i) r.Append(second.Line(i - b));
+  r.Span = (v - u) - second.Count() + second.Span;
+  *out = std::move(r);
+  return true;
+}
+
+// --- TUndo ---
+
 bool TUndo::Merge(const TUndo&) { return false; }
+
+void TUndo::Replay(int x, int y) {
+  Memo->SwapLines(Snapshot);
+  Memo->PlaceCaret(x, y);
+}
+
+bool TUndo::MergeSnapshot(const TUndo& next) {
+  TLineSnapshot merged;
+  if (!TLineSnapshot::Compose(Snapshot, next.Snapshot, &merged)) return false;
+  Snapshot = std::move(merged);
+  return true;
+}
 
 // --- TInsertCharUndo ---
 
 bool TInsertCharUndo::Merge(const TUndo& next) {
   auto* n = dynamic_cast<const TInsertCharUndo*>(&next);
   if (!n || n->StartX != EndX || n->StartY != EndY) return false;
+  if (!MergeSnapshot(next)) return false;
   Text += n->Text;
   EndX = n->EndX;
   EndY = n->EndY;
   return true;
 }
 
-void TInsertCharUndo::Undo() {
-  for (auto it = Text.rbegin(); it != Text.rend(); ++it) {
-    char ch = *it;
-    int x = Memo->GetCaretX();
-    std::string_view line = Memo->GetLines().Get(Memo->GetCaretY());
-    bool before = x > 0 && x <= static_cast<int>(line.size()) && line[x - 1] == ch;
-    if ((ch == '\r' && x == 0) || before) Memo->BackSpace();
-  }
-}
-
-void TInsertCharUndo::Redo() {
-  for (char ch : Text) {
-    if (ch == '\r')
-      Memo->NewLine();
-    else
-      Memo->InsertChar(ch);
-  }
-}
+void TInsertCharUndo::Undo() { Replay(StartX, StartY); }
+void TInsertCharUndo::Redo() { Replay(EndX, EndY); }
 
 // --- TDeleteCharUndo ---
 
 bool TDeleteCharUndo::Merge(const TUndo& next) {
   auto* n = dynamic_cast<const TDeleteCharUndo*>(&next);
   if (!n || n->StartX != EndX || n->StartY != EndY || n->ByBackspace != ByBackspace) return false;
+  if (!MergeSnapshot(next)) return false;
   Text = n->Text + Text;
   EndX = n->EndX;
   EndY = n->EndY;
   return true;
 }
 
-void TDeleteCharUndo::Undo() {
-  for (char ch : Text) {
-    if (!ByBackspace) {
-      Memo->SetCaretY(StartY);
-      Memo->SetCaretX(StartX);
-    }
-    if (ch == '\r')
-      Memo->NewLine();
-    else
-      Memo->InsertChar(ch);
-  }
-}
-
-void TDeleteCharUndo::Redo() {
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    if (ByBackspace)
-      Memo->BackSpace();
-    else
-      Memo->DeleteChar(-1, -1);
-  }
-}
+void TDeleteCharUndo::Undo() { Replay(StartX, StartY); }
+void TDeleteCharUndo::Redo() { Replay(EndX, EndY); }
 
 // --- TDeleteLineUndo ---
 
-void TDeleteLineUndo::Undo() {
-  int x = Memo->GetCaretX();
-  const TzqMemoStrings& lines = Memo->GetLines();
-  if (LineIndex >= lines.Count()) {
-    // The removed line was the last one: it goes back after the line that
-    // is last now, not in front of it.
-    int y = Memo->GetCaretY();
-    Memo->SetCaretY(lines.Count() - 1);
-    Memo->SetCaretX(static_cast<int>(lines.Get(lines.Count() - 1).size()));
-    Memo->ResetSelection();
-    Memo->InsertText("\r\n" + Text);
-    Memo->SetCaretY(y);
-    Memo->SetCaretX(x);
-    return;
-  }
-  Memo->SetCaretX(0);
-  Memo->ResetSelection();
-  Memo->InsertText(Text + "\r\n");
-  Memo->SetCaretX(x);
-}
-
-void TDeleteLineUndo::Redo() { Memo->DeleteLine(LineIndex, StartX, StartY, EndX, EndY, true); }
+void TDeleteLineUndo::Undo() { Replay(StartX, StartY); }
+void TDeleteLineUndo::Redo() { Replay(EndX, EndY); }
 
 // --- TDeleteBufUndo ---
 
-void TDeleteBufUndo::Undo() {
-  Memo->ResetSelection();
-  Memo->InsertText(Text);
-}
-
-void TDeleteBufUndo::Redo() {
-  Memo->SetSelection(SelStartX, SelStartY, SelEndX, SelEndY);
-  Memo->DeleteSelection(true);
-}
+void TDeleteBufUndo::Undo() { Replay(StartX, StartY); }
+void TDeleteBufUndo::Redo() { Replay(EndX, EndY); }
 
 // --- TPasteUndo ---
 
-void TPasteUndo::Undo() {
-  Memo->SetSelection(StartX, StartY, EndX, EndY);
-  Memo->DeleteSelection(true);
-}
-
-void TPasteUndo::Redo() {
-  Memo->ResetSelection();
-  Memo->InsertText(Text);
-}
+void TPasteUndo::Undo() { Replay(StartX, StartY); }
+void TPasteUndo::Redo() { Replay(EndX, EndY); }
 
 // --- TzqUndoList ---
 
@@ -132,7 +125,7 @@ void TzqUndoList::Notify() {
 
 int TzqUndoList::Add(std::unique_ptr<TUndo> undo) {
   if (!undo || Locked) return -1;
-  if (!items_.empty() && items_.front()->Merge(*undo)) return -1;
+  if (RedoCount == 0 && !items_.empty() && items_.front()->Merge(*undo)) return -1;
   undo->Memo = Memo;
   while (RedoCount > 0 && !items_.empty()) {
     items_.pop_front();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "cp.h"
@@ -250,6 +251,30 @@ TEST(MemoStringsTest, RefreshWalksStaleLinesOnly) {
   for (int i = 0; i < s.Count(); ++i) EXPECT_TRUE(s.AttrsValid(i)) << i;
 }
 
+// A walk may stop at a given line; a later walk goes on from where it
+// stopped, in line order, and reaches what a refresh marked past the stop.
+TEST(MemoStringsTest, RefreshStopsAtTheLastLineAskedAndGoesOnLater) {
+  TzqMemoStrings s;
+  for (int i = 0; i < 10; ++i) s.Add("x");
+  std::vector<int> seen;
+  auto refresh = [&](int i) {
+    seen.push_back(i);
+    if (i == 3) s.SetAttrsValid(6, false);
+    s.SetAttrsValid(i, true);
+  };
+  s.RefreshStaleLines(refresh, 3);
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(s.FirstStaleLine(), 4);
+  s.RawInsertLines(2, {"new", "new"});  // stale, and the rest moves down
+  seen.clear();
+  s.RefreshStaleLines(refresh, 7);
+  EXPECT_EQ(seen, (std::vector<int>{2, 3, 6, 7}));
+  seen.clear();
+  s.RefreshStaleLines(refresh);
+  EXPECT_EQ(seen, (std::vector<int>{8, 9, 10, 11}));
+  EXPECT_EQ(s.FirstStaleLine(), INT_MAX);
+}
+
 TEST(MemoStringsTest, RefreshFailureKeepsTheRestStale) {
   TzqMemoStrings s;
   for (int i = 0; i < 4; ++i) s.Add("x");
@@ -264,6 +289,86 @@ TEST(MemoStringsTest, RefreshFailureKeepsTheRestStale) {
     s.SetAttrsValid(i, true);
   });
   EXPECT_EQ(seen, (std::vector<int>{2, 3}));
+}
+
+// The paged store against a plain vector of strings: random edits of every
+// kind, over enough lines to split, merge and empty pages.
+TEST(MemoStringsTest, MatchesAPlainListUnderRandomEdits) {
+  std::mt19937 rng(20240611);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto text = [&] { return std::string(pick(3) == 0 ? pick(200) : pick(12), static_cast<char>('a' + pick(26))); };
+  TzqMemoStrings s;
+  std::vector<std::string> ref, refAttrs;
+  auto check = [&](int step) {
+    ASSERT_EQ(s.Count(), static_cast<int>(ref.size())) << step;
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+      ASSERT_EQ(s[static_cast<int>(i)], ref[i]) << step << " line " << i;
+      ASSERT_EQ(s.LineAttrs(static_cast<int>(i)), refAttrs[i]) << step << " line " << i;
+      longest = std::max(longest, ref[i].size());
+    }
+    ASSERT_EQ(s.MaxLineLength(), static_cast<int>(longest)) << step;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const int n = static_cast<int>(ref.size());
+    switch (pick(6)) {
+      case 0: {  // a range of new lines
+        const int at = pick(n + 1), k = 1 + pick(pick(10) == 0 ? 3000 : 5);
+        std::vector<std::string> add;
+        for (int i = 0; i < k; ++i) add.push_back(text());
+        s.RawInsertLines(at, std::vector<std::string_view>(add.begin(), add.end()));
+        ref.insert(ref.begin() + at, add.begin(), add.end());
+        refAttrs.insert(refAttrs.begin() + at, k, std::string());
+        break;
+      }
+      case 1: {  // a range of lines out
+        if (n == 0) break;
+        const int at = pick(n), k = 1 + pick(pick(10) == 0 ? 2000 : 4);
+        s.RawRemoveLines(at, k);
+        const int gone = std::min(k, n - at);
+        ref.erase(ref.begin() + at, ref.begin() + at + gone);
+        refAttrs.erase(refAttrs.begin() + at, refAttrs.begin() + at + gone);
+        break;
+      }
+      case 2:
+      case 3: {  // a line rewritten: shorter from a view of itself, longer, or anew
+        if (n == 0) break;
+        const int at = pick(n);
+        std::string t;
+        if (pick(3) == 0) {
+          const std::size_t k = pick(static_cast<int>(ref[at].size()) + 1);
+          s.Put(at, std::string_view(s[at]).substr(0, k));
+          t = ref[at].substr(0, k);
+        } else {
+          t = pick(2) ? ref[at] + text() : text();
+          s.Put(at, t);
+        }
+        ref[at] = t;
+        break;
+      }
+      case 4: {  // attributes
+        if (n == 0) break;
+        const int at = pick(n);
+        std::string a(ref[at].size() + pick(3), static_cast<char>(pick(5)));
+        s.SetLineAttrs(at, a);
+        refAttrs[at] = a;
+        break;
+      }
+      case 5:
+        if (pick(50) == 0) {
+          s.Clear();
+          if (!ref.empty()) {
+            const bool keepLast = ref.back().empty();
+            ref.assign(keepLast ? 1 : 0, std::string());
+            refAttrs.assign(ref.size(), std::string());
+            if (keepLast) refAttrs[0] = std::string(s.LineAttrs(0));
+          }
+        }
+        break;
+    }
+    if (step % 50 == 0 || step > 2990) check(step);
+    if (HasFailure()) return;
+  }
 }
 
 TEST(MemoStringsTest, LoadFromFileSplitsAtEveryLineEndThroughTheView) {

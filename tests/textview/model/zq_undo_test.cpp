@@ -9,105 +9,79 @@ namespace {
 
 using test::FakeMemo;
 
-TEST(UndoListTest, TypingAtOnePlaceMergesAndUndoesByBackspace) {
-  FakeMemo m;
-  m.Lines.Put(0, "ab");
-  m.X = 1;
-  for (char c : {'u', 'v', 'w'}) m.InsertChar(c);
-  ASSERT_EQ(m.Undos.Count(), 1);
-  EXPECT_EQ(m.Undos.Items(0)->Text, "uvw");
-  EXPECT_EQ(m.Undos.Items(0)->EndX, 4);
-  m.Undo();
-  EXPECT_EQ(m.Text(), "ab");
-  EXPECT_EQ(m.X, 1);
-  EXPECT_EQ(m.Undos.Count(), 1);  // nothing was recorded while replaying
-  m.Redo();
-  EXPECT_EQ(m.Text(), "auvwb");
+TLineSnapshot Snap(int first, int span, std::vector<std::string> lines) {
+  TLineSnapshot s;
+  s.First = first;
+  s.Span = span;
+  for (const auto& l : lines) s.Append(l);
+  return s;
 }
 
-TEST(UndoListTest, DeleteRunsMergeInReverseAndRestoreInOrder) {
-  FakeMemo m;
-  m.Lines.Put(0, "axyzb");
-  m.X = 1;
-  for (int i = 0; i < 3; ++i) m.DeleteChar(-1, -1);
-  ASSERT_EQ(m.Undos.Count(), 1);
-  EXPECT_EQ(m.Undos.Items(0)->Text, "zyx");
-  m.Undo();
-  EXPECT_EQ(m.Text(), "axyzb");
-  m.Redo();
-  EXPECT_EQ(m.Text(), "ab");
+std::vector<std::string> LinesOf(const TLineSnapshot& s) {
+  std::vector<std::string> out;
+  for (int i = 0; i < s.Count(); ++i) out.emplace_back(s.Line(i));
+  return out;
 }
 
-TEST(UndoListTest, BackspaceRunsMergeInTextOrder) {
-  FakeMemo m;
-  m.Lines.Put(0, "xyz");
-  m.X = 3;
-  for (int i = 0; i < 3; ++i) m.BackSpace();
-  ASSERT_EQ(m.Undos.Count(), 1);
-  EXPECT_EQ(m.Undos.Items(0)->Text, "xyz");
-  m.Undo();
-  EXPECT_EQ(m.Text(), "xyz");
-  EXPECT_EQ(m.X, 3);
-  // A Backspace after a Delete starts a new record (the undone one is dropped).
-  m.X = 1;
-  m.DeleteChar(-1, -1);
-  m.BackSpace();
-  ASSERT_EQ(m.Undos.Count(), 2);
-  EXPECT_TRUE(dynamic_cast<TDeleteCharUndo*>(m.Undos.Items(0))->ByBackspace);
-  EXPECT_FALSE(dynamic_cast<TDeleteCharUndo*>(m.Undos.Items(1))->ByBackspace);
-}
-
-TEST(UndoListTest, LineBreaksTypedAndJoinedReplay) {
-  FakeMemo m;
-  m.Lines.Put(0, "abcd");
-  m.X = 2;
-  m.InsertChar('x');
-  m.NewLine();
-  m.InsertChar('y');
-  ASSERT_EQ(m.Undos.Count(), 1);
-  EXPECT_EQ(m.Undos.Items(0)->Text, "x\ry");
-  EXPECT_EQ(m.Text(), "abx|ycd");
-  m.Undo();
-  EXPECT_EQ(m.Text(), "abcd");
-  m.Redo();
-  EXPECT_EQ(m.Text(), "abx|ycd");
-}
-
-TEST(UndoListTest, BlockRecordsReplayBothWays) {
-  FakeMemo m;
-  m.Lines.Assign(std::vector<std::string>{"one", "two", "three"});
-  m.SetSelection(1, 0, 2, 2);
-  m.X = 2, m.Y = 2;
-  m.DeleteSelection(true);
-  EXPECT_EQ(m.Text(), "oree");
-  auto* rec = dynamic_cast<TDeleteBufUndo*>(m.Undos.Items(0));
-  ASSERT_NE(rec, nullptr);
-  EXPECT_EQ(rec->Text, "ne\r\ntwo\r\nth");
-  m.Undo();
-  EXPECT_EQ(m.Text(), "one|two|three");
-  m.Redo();
-  EXPECT_EQ(m.Text(), "oree");
-
-  m.InsertText("A\r\nB");
-  EXPECT_EQ(m.Text(), "oA|Bree");
-  m.Undo();
-  EXPECT_EQ(m.Text(), "oree");
-  m.Redo();
-  EXPECT_EQ(m.Text(), "oA|Bree");
-}
-
-TEST(UndoListTest, DeletedLineComesBackInItsPlace) {
-  for (int line : {0, 1, 2}) {
-    FakeMemo m;
-    m.Lines.Assign(std::vector<std::string>{"a", "b", "c"});
-    m.Y = line;
-    m.DeleteLine(-1, -1, -1, -1, -1, true);
-    m.Undo();
-    EXPECT_EQ(m.Text(), "a|b|c") << line;
-    m.Redo();
-    EXPECT_EQ(m.Lines.Count(), 2) << line;
-    EXPECT_EQ(m.Text().find("abc"[line]), std::string::npos) << line;
+// Two edits in a row whose regions meet combine into one snapshot of the
+// lines before the first, standing for the lines after the second.
+TEST(LineSnapshotTest, ComposeCoversBothRegions) {
+  struct Case {
+    const char* what;
+    TLineSnapshot first, second;
+    bool meets;
+    int outFirst, outSpan;
+    std::vector<std::string> outLines;
+  } cases[] = {
+      {"typing on one line", Snap(5, 1, {"ab"}), Snap(5, 1, {"axb"}), true, 5, 1, {"ab"}},
+      {"a break, then typing on the new line", Snap(5, 2, {"ab"}), Snap(6, 1, {"b"}), true, 5, 2, {"ab"}},
+      {"backspace joins upwards", Snap(4, 1, {"x", "  y  "}), Snap(3, 1, {"p", "xy"}), true, 3, 1,
+       {"p", "x", "  y  "}},
+      {"delete joins downwards", Snap(2, 1, {"a  ", "b"}), Snap(2, 1, {"ab", "c"}), true, 2, 1,
+       {"a  ", "b", "c"}},
+      {"regions apart", Snap(2, 1, {"a"}), Snap(5, 1, {"b"}), false, 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    TLineSnapshot out;
+    ASSERT_EQ(TLineSnapshot::Compose(c.first, c.second, &out), c.meets) << c.what;
+    if (!c.meets) continue;
+    EXPECT_EQ(out.First, c.outFirst) << c.what;
+    EXPECT_EQ(out.Span, c.outSpan) << c.what;
+    EXPECT_EQ(LinesOf(out), c.outLines) << c.what;
   }
+}
+
+// A record swaps its snapshot with the lines it stands for, both ways, and
+// puts the caret where the edit began (Undo) or ended (Redo).
+TEST(UndoListTest, ReplaySwapsTheSnapshotBothWays) {
+  FakeMemo m;
+  m.Lines.Assign(std::vector<std::string>{"top", "ab", "c", "end"});
+  auto rec = std::make_unique<TInsertCharUndo>(1, 1, 0, 2, "\r");
+  rec->Snapshot = Snap(1, 2, {"a  b  "});
+  m.Undos.Add(std::move(rec));
+  TUndo* r = m.Undos.Items(0);
+  r->Undo();
+  EXPECT_EQ(m.Lines.Text(), "top\r\na  b  \r\nend\r\n");
+  EXPECT_EQ(m.Log.back(), "PlaceCaret 1 1");
+  r->Redo();
+  EXPECT_EQ(m.Lines.Text(), "top\r\nab\r\nc\r\nend\r\n");
+  EXPECT_EQ(m.Log.back(), "PlaceCaret 0 2");
+}
+
+TEST(UndoListTest, AnUndoneRecordTakesNoMerge) {
+  FakeMemo m;
+  auto typed = [](int x, const char* t) {
+    auto r = std::make_unique<TInsertCharUndo>(x, 0, x + 1, 0, t);
+    r->Snapshot = Snap(0, 1, {"line"});
+    return r;
+  };
+  EXPECT_EQ(m.Undos.Add(typed(0, "a")), 0);
+  EXPECT_EQ(m.Undos.Add(typed(1, "b")), -1);  // continues: merged
+  m.Undos.RedoCount = 1;                      // as after an Undo
+  EXPECT_EQ(m.Undos.Add(typed(2, "z")), 0);   // would continue, but starts a record of its own
+  EXPECT_EQ(m.Undos.Count(), 1);
+  EXPECT_EQ(m.Undos.Items(0)->Text, "z");
+  EXPECT_EQ(m.Undos.RedoCount, 0);
 }
 
 TEST(UndoListTest, NewRecordDropsTheRedoableOnes) {
@@ -131,9 +105,13 @@ TEST(UndoListTest, LimitDropsTheOldestAndMergesDoNotNotify) {
   EXPECT_EQ(m.Undos.Items(99)->StartX, 1);
   EXPECT_EQ(m.UndoNotifications, before + 1);
 
-  m.Undos.Add(std::make_unique<TInsertCharUndo>(0, 5, 1, 5, "a"));
+  auto a = std::make_unique<TInsertCharUndo>(0, 5, 1, 5, "a");
+  auto b = std::make_unique<TInsertCharUndo>(1, 5, 2, 5, "b");
+  a->Snapshot = Snap(5, 1, {""});
+  b->Snapshot = Snap(5, 1, {"a"});
+  m.Undos.Add(std::move(a));
   before = m.UndoNotifications;
-  EXPECT_EQ(m.Undos.Add(std::make_unique<TInsertCharUndo>(1, 5, 2, 5, "b")), -1);
+  EXPECT_EQ(m.Undos.Add(std::move(b)), -1);
   EXPECT_EQ(m.Undos.Count(), 100);
   EXPECT_EQ(m.UndoNotifications, before);
   EXPECT_EQ(m.Undos.Items(0)->Text, "ab");
@@ -155,7 +133,11 @@ TEST(UndoListTest, MergeRulesNeedContinuationAndSameKind) {
               std::make_unique<TDeleteCharUndo>(2, 0, 2, 0, "d", false), false};  // other key
   cases[2] = {std::make_unique<TDeleteCharUndo>(3, 0, 2, 0, "c", true),
               std::make_unique<TDeleteCharUndo>(2, 0, 1, 0, "b", true), true};
-  for (auto& c : cases) EXPECT_EQ(c.first->Merge(*c.next), c.merges);
+  for (auto& c : cases) {
+    c.first->Snapshot = Snap(0, 1, {"abc"});
+    c.next->Snapshot = Snap(0, 1, {"abc"});
+    EXPECT_EQ(c.first->Merge(*c.next), c.merges);
+  }
   EXPECT_EQ(cases[2].first->Text, "bc");
   EXPECT_EQ(cases[2].first->EndX, 1);
   TPasteUndo paste(0, 0, 1, 0, "x");
