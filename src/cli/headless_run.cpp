@@ -120,6 +120,7 @@ RunResult RunHeadless(const ProgramTable& table, std::string word, const RunSett
   RunController controller(host);
   host.Attach(controller);
   controller.SetRunInterval(0);
+  controller.SetStepHistory(false);
   controller.SetLoopDetection(settings.DetectLoops);
   controller.RunBtnClick();
   return host.Result();

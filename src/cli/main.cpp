@@ -28,6 +28,7 @@
 #include "engine/case_runner.h"
 #include "engine/dead_rows.h"
 #include "engine/program_table.h"
+#include "engine/run_controller.h"
 #include "engine/substitution.h"
 #include "files/file_io.h"
 #include "files/program_text.h"
@@ -83,7 +84,7 @@ constexpr const char* kUsage =
     "                 1 ГБ; 0 - без предела)\n"
     "  --quiet        печатать только итоговое слово\n"
     "  --stats        после итога напечатать число выполненных шагов и сколько\n"
-    "                 раз сработала каждая строка\n"
+    "                 раз сработала каждая строка (check: по всем примерам)\n"
     "  --no-loop-check\n"
     "                 не проверять повторение слова (остаётся предел шагов)\n"
     "  --cp1251       печатать в кодировке Windows-1251 вместо UTF-8\n"
@@ -260,11 +261,10 @@ void Utf8Text(Output& out, const std::string& utf8) {
 }
 
 // "Выполнено шагов: N", then how often each row that holds a substitution fired.
-void PrintStats(Output& out, const TableRows& rows, std::uint64_t steps, const std::vector<std::uint64_t>& fires,
-                const std::string& where) {
-  Utf8Text(out, "Выполнено шагов" + where + ": " + std::to_string(steps));
+void PrintStats(Output& out, const TableRows& rows, std::uint64_t steps, const std::vector<std::uint64_t>& fires) {
+  Utf8Text(out, StepCountText(steps));
   out.EndLine();
-  Utf8Text(out, "Срабатываний по строкам" + where + ":");
+  Utf8Text(out, "Срабатываний по строкам:");
   out.EndLine();
   for (std::size_t r = 1; r <= rows.size(); ++r) {
     const TableRow& row = rows[r - 1];
@@ -304,7 +304,7 @@ int Run(const Options& o) {
   }
   out.Text(r.Word);
   out.EndLine();
-  if (o.stats) PrintStats(out, table.Rows(), r.Steps, r.RowFires, "");
+  if (o.stats) PrintStats(out, table.Rows(), r.Steps, r.RowFires);
   if (!out.Flush()) {
     PrintError(out.ErrorText());
     return kExitRunFailed;
@@ -397,7 +397,7 @@ int Check(const Options& o) {
   }
   out.Ascii(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
   out.EndLine();
-  if (o.stats) PrintStats(out, table.Rows(), steps, fires, " во всех примерах");
+  if (o.stats) PrintStats(out, table.Rows(), steps, fires);  // over all the cases
   if (!out.Flush()) {
     PrintError(out.ErrorText());
     return kExitRunFailed;

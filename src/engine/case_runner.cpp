@@ -5,7 +5,7 @@
 
 namespace divere {
 
-// The real run loop at full speed, without a protocol. The row
+// The real run loop at full speed, without a protocol or a history. The row
 // about to fire is made current right before its step: stopping there is
 // what Stop does while a row is highlighted, so the pending step is not
 // performed.
@@ -13,6 +13,7 @@ class CaseRunner::Host : public RunHost {
  public:
   Host(const RuleSource& table, CaseOptions options) : table_(table), options_(std::move(options)), controller_(*this) {
     controller_.SetRunInterval(0);
+    controller_.SetStepHistory(false);
     controller_.SetLoopDetection(options_.DetectLoops);
   }
 

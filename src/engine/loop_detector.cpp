@@ -31,8 +31,13 @@ std::string LoopFoundMessage(const LoopProof& proof) {
   return text;
 }
 
-void LoopDetector::Restart(std::string_view word, std::uint64_t step) {
+void LoopDetector::Restart(std::string_view word, std::uint64_t step, bool keepStart) {
   base_ = step_ = step;
+  keepStart_ = keepStart;
+  if (keepStart)
+    start_.assign(word);
+  else
+    std::string().swap(start_);
   Save(word);
 }
 

@@ -40,8 +40,9 @@ std::string LoopFoundMessage(const LoopProof& proof);
 
 class LoopDetector {
  public:
-  // Starts over from `word`, the word after `step` steps.
-  void Restart(std::string_view word, std::uint64_t step);
+  // Starts over from `word`, the word after `step` steps. With `keepStart`
+  // a copy of it stays available as Start().
+  void Restart(std::string_view word, std::uint64_t step, bool keepStart = false);
 
   // After the next step rewrote the letters from `p` on; `word` is the word
   // now. True when it equals the saved word: Proof() then says which steps.
@@ -68,14 +69,17 @@ class LoopDetector {
   }
 
   LoopProof Proof() const { return {step_, savedStep_}; }
-  // The step Restart started from.
+  // The step Restart started from, and the word then if it was kept.
   std::uint64_t Base() const { return base_; }
+  const std::string* Start() const { return keepStart_ ? &start_ : nullptr; }
 
  private:
   bool Equal(std::string_view word);
   void Save(std::string_view word);
 
   std::string saved_;
+  std::string start_;
+  bool keepStart_ = false;
   std::uint64_t base_ = 0;       // the step Restart started from
   std::uint64_t savedStep_ = 0;  // the step after which saved_ was the word
   std::uint64_t step_ = 0;       // the step after which the word is what Stepped saw last

@@ -18,6 +18,8 @@ class LoopGuard {
 };
 }  // namespace
 
+std::string StepCountText(std::uint64_t steps) { return "Выполнено шагов: " + std::to_string(steps); }
+
 RunController::RunController(RunHost& host) : host_(host) {}
 
 void RunController::SetControls(const RunControls& c) {
@@ -84,7 +86,7 @@ void RunController::PerformStep(const Selection& s) {
     loopRestart_ = LoopRestart::kAfterStep;
   }
   if (loopDetection_ && loopRestart_ == LoopRestart::kBeforeStep) {
-    loop_.Restart(work, stepCount_);
+    loop_.Restart(work, stepCount_, !keepHistory_);
     loopRestart_ = LoopRestart::kNone;
   }
 
@@ -97,7 +99,7 @@ void RunController::PerformStep(const Selection& s) {
   if (keepHistory_) history_.Push(s.Row, *s.Rule, match);
   if (loopDetection_) {
     if (loopRestart_ == LoopRestart::kAfterStep) {
-      loop_.Restart(work, stepCount_);
+      loop_.Restart(work, stepCount_, !keepHistory_);
       loopRestart_ = LoopRestart::kNone;
     } else if (s.Rule->Terminal) {
       loopRestart_ = LoopRestart::kAfterStep;  // the record ends here, or goes on after a step back
@@ -111,17 +113,41 @@ void RunController::PerformStep(const Selection& s) {
   host_.WorkStringChanged();
 }
 
-// The detector names two steps a period apart with the same word; the
-// history tells how far back that goes. Steps m and m + period fired the same
-// row at the same place exactly when the words before them were equal too
-// (each step depends only on the word), so the repeat moves back one step
-// while they did: to the first word that comes back.
-LoopProof RunController::EarliestRepeat(LoopProof proof) const {
+// The detector names two steps a period apart with the same word; how far
+// back that goes follows from what the steps did. Steps m and m + period
+// fired the same row at the same place exactly when the words before them
+// were equal too (each step depends only on the word), so the repeat moves
+// back one step while they did: to the first word that comes back. What the
+// steps did is in the history, or, without one, is found by running the
+// steps since the check started once more.
+LoopProof RunController::EarliestRepeat(LoopProof proof) {
   const std::uint64_t period = proof.Period();
-  const std::uint64_t oldest = stepCount_ - history_.Size();  // the history holds the steps after this one
+  const std::uint64_t base = loop_.Base();
   std::uint64_t m = proof.RepeatOf;
-  while (m > loop_.Base() && m > oldest && history_.SameStep(m - oldest - 1, m + period - oldest - 1)) --m;
+  const std::uint64_t oldest = stepCount_ - history_.Size();  // the history holds the steps after this one
+  if (oldest <= base || !loop_.Start()) {
+    while (m > base && m > oldest && history_.SameStep(m - oldest - 1, m + period - oldest - 1)) --m;
+  } else if (proof.Step - base <= StepHistory::kMaxSteps) {
+    const std::vector<std::uint64_t> steps = Replay(*loop_.Start(), proof.Step - base);
+    if (steps.size() == proof.Step - base)
+      while (m > base && steps[m - base - 1] == steps[m + period - base - 1]) --m;
+  }
   return {m + period, m};
+}
+
+// What the next `count` steps from `word` do, each as its row and position,
+// found by a finder of its own so the run's knowledge of its word stays.
+std::vector<std::uint64_t> RunController::Replay(std::string word, std::uint64_t count) {
+  RuleFinder finder;
+  std::vector<std::uint64_t> steps;
+  steps.reserve(count);
+  while (steps.size() < count) {
+    const Selection s = finder.Select(host_.Rules(), word, 0);
+    if (s.Row < 0) break;
+    steps.push_back(static_cast<std::uint64_t>(s.Row) << 32 | static_cast<std::uint32_t>(s.Position));
+    finder.Rewrite(word, s, 0);
+  }
+  return steps;
 }
 
 void RunController::BeginRecord() {

@@ -36,6 +36,9 @@ namespace divere {
 inline constexpr const char* kRunFinishedMessage = "Выполнение программы завершено.";
 inline constexpr const char* kRunStoppedMessage = "Программа остановлена пользователем.";
 
+// "Выполнено шагов: 9": the count of a record's steps as the user reads it.
+std::string StepCountText(std::uint64_t steps);
+
 // A run is stopped before the work string passes this many bytes.
 inline constexpr std::size_t kMaxWorkStringLength = 64u * 1024u * 1024u;
 
@@ -81,8 +84,8 @@ class RunController {
   // since the last step is only seen by CanStepBack).
   std::size_t StepsBack() const { return history_.Size(); }
   // Keeping the history costs eight bytes a step (at most 64 MiB: older
-  // steps are forgotten), and lets the loop check name the first repeat.
-  // On by default.
+  // steps are forgotten). On by default; a host that never steps back turns
+  // it off.
   void SetStepHistory(bool on);
 
   // A continuous run pauses, as Pause does, when a row with a breakpoint is
@@ -100,8 +103,9 @@ class RunController {
   // The loop check: a run or a step sequence whose word becomes one it held
   // before in the same record stops after that step with the message of
   // LoopFoundMessage instead of its end message. On by default. The steps
-  // it names are the first repeat the step history still holds: the first
-  // step whose word had been seen before, and that earlier step.
+  // it names are the first repeat since the check started (the record's
+  // start, or the last edit): the first step whose word had been seen
+  // before, and that earlier step.
   void SetLoopDetection(bool on);
   bool LoopDetection() const { return loopDetection_; }
   // The loop that ended the last run or step sequence, if one did.
@@ -126,7 +130,8 @@ class RunController {
   void PacingWait();
   void PerformStep(const Selection& s);
   void BeginRecord();
-  LoopProof EarliestRepeat(LoopProof proof) const;
+  LoopProof EarliestRepeat(LoopProof proof);
+  std::vector<std::uint64_t> Replay(std::string word, std::uint64_t count);
   // True while the history and the loop check still describe the word and the table.
   bool Continuing(std::uint64_t workRevision, std::size_t length) const {
     return workRevision == traceRevision_ && length == traceLength_ && finder_.Generation() == traceGeneration_;

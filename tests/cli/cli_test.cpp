@@ -429,7 +429,7 @@ TEST(CliCheck, ALoopingCaseFailsAndStatsSumUpTheCases) {
                 "PASS \"c\" -> \"d\" (1 step), line 1",
                 "FAIL \"ab\" -> \"ab\", expected \"ab\" (4 steps, loop: the word after step 2 equals the input "
                 "word, period 2), line 2",
-                "1 passed, 1 failed", "Выполнено шагов во всех примерах: 5", "Срабатываний по строкам во всех примерах:",
+                "1 passed, 1 failed", "Выполнено шагов: 5", "Срабатываний по строкам:",
                 "  1: 2", "  2: 2", "  3: 1"}));
   const CliResult off = RunCli({"check", program.string(), cases.string(), "--no-loop-check", "--max-steps", "9"});
   EXPECT_NE(off.out.find("(9 steps, step limit 9 reached)"), std::string::npos) << off.out;

@@ -52,6 +52,12 @@ std::optional<LoopProof> FirstRepeat(const TableRows& rows, std::string word, in
   return std::nullopt;
 }
 
+std::string WordAfter(const TableRows& rows, std::string word, std::uint64_t steps) {
+  const std::vector<Substitution> program = reference::ReadRows(rows);
+  for (std::uint64_t k = 0; k < steps; ++k) reference::Rewrite(word, reference::Select(program, word));
+  return word;
+}
+
 // A marker bounces between the brackets for ever, after the x's in front are erased.
 TableRows Bounce() {
   return {{"x", "", ""}, {"R]", "L]", ""}, {"Ra", "aR", ""}, {"[L", "[R", ""}, {"aL", "La", ""}};
@@ -92,18 +98,18 @@ TEST(LoopDetector, FindsTheFirstRepeatAndStopsTheRun) {
   }
 }
 
-TEST(LoopDetector, WithoutHistoryTheStepsAreAPeriodApart) {
+// Without a history the steps are found by running them once more: the same proof.
+TEST(LoopDetector, WithoutHistoryTheSameProof) {
   for (const Looping& c : kLoops) {
     SCOPED_TRACE(c.what);
     Rig rig(c.rows, c.word);
     rig.ctl.SetStepHistory(false);
     rig.RunAtMost(100000);
     ASSERT_TRUE(rig.ctl.LastLoop().has_value());
-    const LoopProof p = *rig.ctl.LastLoop();
-    EXPECT_EQ(p.Period(), c.first.Period());
-    EXPECT_GE(p.RepeatOf, c.first.RepeatOf);
-    EXPECT_LE(p.Step, 3 * c.first.Step);
-    EXPECT_EQ(p.Step, rig.ctl.StepCount());
+    EXPECT_EQ(*rig.ctl.LastLoop(), c.first);
+    // The replay leaves the run's own word alone.
+    EXPECT_EQ(rig.host.work, WordAfter(c.rows, c.word, rig.ctl.StepCount()));
+    EXPECT_LE(rig.ctl.StepCount(), 3 * c.first.Step);
   }
 }
 
