@@ -205,10 +205,12 @@ TEST(CliRun, StepLimitLeavesThePendingStepUndone) {
             "xxx\n");
   EXPECT_NE(r.err.find("предел числа шагов (3)"), std::string::npos) << r.err;
 
-  // The default limit is a million steps.
-  const CliResult d = RunCli({"run", program.string(), "--quiet"});
+  // The default limit is a million steps (here a marker that keeps a letter
+  // behind it at every step, so no word comes back).
+  const auto counter = dir.Write("counter.txt", "* -> a*\r\n");
+  const CliResult d = RunCli({"run", counter.string(), "--word", "*", "--quiet"});
   EXPECT_EQ(d.code, 3);
-  EXPECT_EQ(d.out, std::string(1000000, 'x') + "\n");
+  EXPECT_EQ(d.out, std::string(1000000, 'a') + "*\n");
   EXPECT_NE(d.err.find("(1000000)"), std::string::npos) << d.err;
 }
 
