@@ -28,6 +28,7 @@ void RuleFinder::Parse(const RuleSource& rows) {
   matcher_.SetPatterns(std::move(list), settings_);
   source_ = &rows;
   tableRevision_ = rows.Revision();
+  rowCountRead_ = rows.RowCount();
   ++generation_;
   tracking_ = false;
 }

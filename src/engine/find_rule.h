@@ -60,6 +60,9 @@ class RuleFinder {
   // last and unchanged since.
   std::uint64_t Generation() const { return generation_; }
   bool Parsed(const RuleSource& rows) const { return source_ == &rows && tableRevision_ == rows.Revision(); }
+  // The table's RowCount at its last reading: every selection since names a
+  // row below it, even when the table has lost rows since.
+  int RowCountRead() const { return rowCountRead_; }
 
  private:
   void Parse(const RuleSource& rows);
@@ -79,6 +82,7 @@ class RuleFinder {
   const RuleSource* source_ = nullptr;
   std::uint64_t tableRevision_ = 0;
   std::uint64_t generation_ = 0;
+  int rowCountRead_ = 0;
   // Only rows that can ever fire, top to bottom: not a row whose pattern and
   // replacement are both empty, not a row whose pattern an earlier row has,
   // and nothing below the first row with an empty pattern.

@@ -1,5 +1,6 @@
 #include "engine/run_controller.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace divere {
@@ -77,14 +78,7 @@ void RunController::PerformStep(const Selection& s) {
   if (LengthAfter(*s.Rule, work, match) > kMaxWorkStringLength)
     throw RunError("Рабочая строка стала бы длиннее 64 МБ. Выполнение остановлено.");
   host_.AddStep(s.Row, *s.Rule, work);
-
-  if (recordFresh_) {
-    recordFresh_ = false;
-  } else if (!Continuing(revision, work.size())) {
-    // Edited since the last step: what came before describes another word or table.
-    history_.Clear();
-    loopRestart_ = LoopRestart::kAfterStep;
-  }
+  if (!Continuing(revision, work.size())) TakeUp(revision);
   if (loopDetection_ && loopRestart_ == LoopRestart::kBeforeStep) {
     loop_.Restart(work, stepCount_, !keepHistory_);
     loopRestart_ = LoopRestart::kNone;
@@ -93,9 +87,7 @@ void RunController::PerformStep(const Selection& s) {
   finder_.Rewrite(work, s, revision);
 
   ++stepCount_;
-  const auto row = static_cast<std::size_t>(s.Row);
-  if (row >= rowFires_.size()) rowFires_.resize(row + 1, 0);
-  ++rowFires_[row];
+  ++rowFires_[static_cast<std::size_t>(s.Row)];  // sized by TakeUp for this reading of the table
   if (keepHistory_) history_.Push(s.Row, *s.Rule, match);
   if (loopDetection_) {
     if (loopRestart_ == LoopRestart::kAfterStep) {
@@ -107,10 +99,25 @@ void RunController::PerformStep(const Selection& s) {
       lastLoop_ = EarliestRepeat(loop_.Proof());
     }
   }
-  traceRevision_ = revision;
   traceLength_ = work.size();
-  traceGeneration_ = finder_.Generation();
   host_.WorkStringChanged();
+}
+
+// The first step of a record, or a step after an edit of the word or the
+// table: what came before an edit describes another word or table.
+void RunController::TakeUp(std::uint64_t workRevision) {
+  if (recordFresh_) {
+    recordFresh_ = false;
+  } else {
+    history_.Clear();
+    loopRestart_ = LoopRestart::kAfterStep;
+  }
+  traceRevision_ = workRevision;
+  traceGeneration_ = finder_.Generation();
+  // Sized for the reading the selections come from, not for the table as it
+  // stands now: rows deleted while a run waited may still fire once.
+  const auto rows = static_cast<std::size_t>(std::max(finder_.RowCountRead(), 1));
+  if (rowFires_.size() < rows) rowFires_.resize(rows, 0);
 }
 
 // The detector names two steps a period apart with the same word; how far
@@ -156,6 +163,7 @@ void RunController::BeginRecord() {
   stepCount_ = 0;
   rowFires_.clear();
   recordFresh_ = true;
+  traceGeneration_ = 0;  // no reading of the table yet: the first step takes the word up
   loopRestart_ = LoopRestart::kBeforeStep;
 }
 

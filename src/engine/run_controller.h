@@ -130,9 +130,11 @@ class RunController {
   void PacingWait();
   void PerformStep(const Selection& s);
   void BeginRecord();
+  void TakeUp(std::uint64_t workRevision);
   LoopProof EarliestRepeat(LoopProof proof);
   std::vector<std::uint64_t> Replay(std::string word, std::uint64_t count);
-  // True while the history and the loop check still describe the word and the table.
+  // True while the history, the counters and the loop check still describe
+  // the word and the table (the finder's readings of a table count from 1).
   bool Continuing(std::uint64_t workRevision, std::size_t length) const {
     return workRevision == traceRevision_ && length == traceLength_ && finder_.Generation() == traceGeneration_;
   }

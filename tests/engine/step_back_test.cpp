@@ -114,6 +114,40 @@ TEST(StepBack, CountersFollowTheRecord) {
   EXPECT_EQ(rig.ctl.StepCount(), 1u);
 }
 
+TEST(StepBack, CountersAcrossEditsOfTheTableWithinARecord) {
+  // Sized once for the table as read, not grown row by row as rows fire.
+  Rig rig({{"a", "b", ""}, {"q", "r", ""}, {"z", "y", ""}}, "aa");
+  rig.ctl.StepBtnClick();
+  rig.ctl.StepBtnClick();  // aa -> ba
+  EXPECT_EQ(rig.ctl.RowFires(), (std::vector<std::uint64_t>{0, 1, 0, 0}));
+  rig.ctl.StopBtnClick();
+
+  // Rows added while a run goes on: the record goes on, and so do its counters.
+  Rig run({{"a", "b", ""}}, "aa");
+  int passes = 0;
+  run.host.onMessages = [&] {
+    if (++passes == 1) run.host.table.Edit().insert(run.host.table.Edit().end(), {{"q", "r", ""}, {"bb", ".c", ""}});
+  };
+  run.ctl.RunBtnClick();  // aa -> ba, the edit, ba -> bb, bb -> c
+  EXPECT_EQ(run.host.work, "c");
+  EXPECT_EQ(run.host.clears, 1);
+  EXPECT_EQ(run.ctl.StepCount(), 3u);
+  EXPECT_EQ(run.ctl.RowFires(), (std::vector<std::uint64_t>{0, 2, 0, 1}));
+
+  // Rows deleted while a run waits to perform a step: the step selected
+  // before the edit still fires, and is counted, once.
+  Rig paced({{"q", "r", ""}, {"z", "y", ""}, {"a", ".b", ""}}, "a");
+  paced.ctl.SetRunInterval(50);
+  paced.host.onMessages = [&] {
+    auto& rows = paced.host.table.Edit();
+    if (rows.size() == 3) rows.erase(rows.begin(), rows.begin() + 2);
+  };
+  paced.ctl.RunBtnClick();
+  EXPECT_EQ(paced.host.work, "b");
+  EXPECT_EQ(paced.ctl.RowFireCount(3), 1u);
+  EXPECT_EQ(paced.ctl.StepCount(), 1u);
+}
+
 TEST(StepBack, OnlyWhileNoLoopIsActiveAndNothingWasEdited) {
   Rig rig({{"a", "b", ""}}, "aaaa");
   int passes = 0;
