@@ -78,6 +78,31 @@ TEST(Breakpoints, StepsDoNotStopAndRunStopsAtOnceFromIdle) {
   EXPECT_EQ(rig.host.boxes, std::vector<std::string>{kFinished});
 }
 
+TEST(Breakpoints, ARunPausesAtTheMarkedRowWhereverItMoved) {
+  // "*b" marked, then moved to the top and the walk's first row inserted above it.
+  Rig rig(Walk(), "ab");
+  rig.ctl.Breakpoints().Set(2, true);
+  std::swap(rig.host.table.Edit()[0], rig.host.table.Edit()[1]);
+  rig.ctl.Breakpoints().RowsExchanged(1, 2);
+  rig.host.table.Edit().insert(rig.host.table.Edit().begin(), TableRow{"q", "r", ""});
+  rig.ctl.Breakpoints().RowInserted(1);
+  EXPECT_EQ(rig.ctl.Breakpoints().Rows(), std::vector<int>{2});
+  rig.ctl.RunBtnClick();
+  EXPECT_EQ(rig.host.work, "a*b");
+  EXPECT_EQ(rig.ctl.State().HighlightedRow, 2);
+  EXPECT_EQ(rig.host.steps, (std::vector<std::string>{"5:>*@ab", "3:*a>a*@*ab"}));
+
+  // Deleted with its row: the run goes through to the end.
+  rig.host.table.Edit().erase(rig.host.table.Edit().begin() + 1);
+  rig.ctl.Breakpoints().RowDeleted(2);
+  rig.ctl.UnhighlightRow();
+  rig.ctl.StopBtnClick();
+  rig.host.work = "ab";
+  ++rig.host.workRevision;
+  rig.ctl.RunBtnClick();
+  EXPECT_EQ(rig.host.boxes, std::vector<std::string>{kFinished});
+}
+
 TEST(Breakpoints, NothingChangesWithoutThem) {
   Rig plain(Walk(), "abab");
   Rig marked(Walk(), "abab");
