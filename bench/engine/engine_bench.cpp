@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -240,6 +241,7 @@ void BM_HistoryMemory(benchmark::State& state) {
     state.PauseTiming();
     BenchHost host(Program("countdown"), false);
     host.Controller().SetStepHistory(state.range(0) != 0);
+    ::malloc_trim(0);  // pages freed by earlier runs would otherwise be reused unseen
     const long long before = ResidentBytes();
     state.ResumeTiming();
     host.Run(word, kSteps);
@@ -251,9 +253,30 @@ void BM_HistoryMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryMemory)->ArgName("history")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Dead rows of a hundred-row table: the benchmark program (94 rows that can
-// never apply to its words, none of them dead) and a hundred random short
-// patterns over three letters (many dead).
+// Step back, one step at a time, from the end of 200,000 steps of the
+// countdown to its start: the cost of undoing a step.
+void BM_StepBack(benchmark::State& state) {
+  const std::string word = Binary(250000, 21) + "-";
+  const long long kSteps = 200'000;
+  BenchHost host(Program("countdown"), false);
+  long long undone = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    host.Run(word, kSteps);
+    state.ResumeTiming();
+    while (host.Controller().CanStepBack()) {
+      host.Controller().StepBackBtnClick();
+      ++undone;
+    }
+  }
+  if (host.Word() != word) std::abort();
+  Rates(state, undone, -1);
+}
+BENCHMARK(BM_StepBack)->Unit(benchmark::kMillisecond);
+
+// Dead rows of a hundred-row table: the benchmark program (94 filler rows
+// "qN", 84 of them dead because "q10" holds "q1" and so on) and a hundred
+// random short patterns over three letters (many dead).
 void BM_DeadRows(benchmark::State& state) {
   TableRows rows;
   if (state.range(0) == 0) {
