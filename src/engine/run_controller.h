@@ -95,7 +95,10 @@ class RunController {
   const BreakpointSet& Breakpoints() const { return breakpoints_; }
 
   // Steps performed in the current record, and how often each row fired in
-  // it (by row number; rows that never fired may lie beyond the end).
+  // it, by row number. RowFires holds an entry for every row of the table as
+  // the record's last step read it (rows added since lie beyond its end and
+  // count 0); the counts stay with row numbers when rows are inserted,
+  // deleted or moved.
   std::uint64_t StepCount() const { return stepCount_; }
   std::uint64_t RowFireCount(int row) const;
   const std::vector<std::uint64_t>& RowFires() const { return rowFires_; }
