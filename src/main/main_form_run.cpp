@@ -1,5 +1,11 @@
 // The main window's run commands and its side of the run loop (RunHost):
 // what a run shows, and how often a run at full speed takes user input.
+//
+// At full speed a step only notes what changed (the work string, the rows
+// to repaint, the current row, the protocol's new lines); each pass of event
+// processing, about every 15 ms, first shows what was noted. So a step costs
+// the same whether the protocol window is shown or not, and the windows are
+// painted once per pass rather than once per step.
 #include <QApplication>
 #include <QTimer>
 #include <QToolButton>
@@ -66,10 +72,13 @@ void TMainForm::WorkStringChanged() {
 }
 
 void TMainForm::RepaintRow(int row) {
-  if (DeferViewChanges())
-    pendingRepaints_.insert(row);
-  else
+  if (!DeferViewChanges()) {
     ProgrGrid->RepaintRow(row);
+    return;
+  }
+  for (int pending : pendingRepaints_)
+    if (pending == row) return;
+  pendingRepaints_.push_back(row);
 }
 
 void TMainForm::MakeCurrentRow(int row) {
@@ -96,12 +105,16 @@ void TMainForm::FlushRunView() {
     for (int row : pendingRepaints_) ProgrGrid->RepaintRow(row);
     pendingRepaints_.clear();
   }
+  if (ProtocolWin) ProtocolWin->ShowNewSteps();
 }
 
-void TMainForm::ClearProtocol() { protocol_.ClearProtocol(); }
+void TMainForm::ClearProtocol() {
+  if (ProtocolWin) ProtocolWin->ClearProtocol();
+}
 
-void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBefore) {
-  protocol_.AddStep(row, s, workBefore);
+void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
+  // The protocol window shows the step at the next FlushRunView.
+  if (ProtocolWin) ProtocolWin->AddStep(row, s, workBefore, position);
 }
 
 void TMainForm::StartTimer(int intervalMs) {
