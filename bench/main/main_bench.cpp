@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include <time.h>
+
 #include "main/main_form.h"
 #include "main/program_grid.h"
 #include "platform/fake_dialogs.h"
@@ -38,14 +40,20 @@ class CountingForm : public TMainForm {
   double MaxWaitMs = 0;  // the worst gap with the pass that ends it
   double TotalGapMs = 0;
   long long Gaps = 0;
+  // The worst wait in this thread's processor time, which leaves out the
+  // turns other processes of a shared machine take meanwhile (read at the
+  // end of each pass only: reading it costs a system call). The wall clock
+  // is read at every call, which costs the run some of its speed.
+  double MaxWaitCpuMs = 0;
 
   void Reset() {
     // The last run's protocol goes before the clock starts.
     ProtocolWin->ClearProtocol();
     Steps = 0;
-    MaxGapMs = MaxPassMs = MaxWaitMs = TotalGapMs = 0;
+    MaxGapMs = MaxPassMs = MaxWaitMs = TotalGapMs = MaxWaitCpuMs = 0;
     Gaps = 0;
     lastPass_.start();
+    lastPassCpu_ = ThreadCpuMs();
   }
   void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) override {
     TMainForm::AddStep(row, s, workBefore, position);
@@ -55,11 +63,12 @@ class CountingForm : public TMainForm {
     // The gap is the work done since the last pass ended: input waits that long.
     const double sinceLast = static_cast<double>(lastPass_.nsecsElapsed()) / 1e6;
     const long long before = EventPasses();
-    QElapsedTimer pass;
-    pass.start();
     TMainForm::ProcessMessages(mayDefer);
     if (EventPasses() != before) {
-      const double passMs = static_cast<double>(pass.nsecsElapsed()) / 1e6;
+      const double passMs = static_cast<double>(lastPass_.nsecsElapsed()) / 1e6 - sinceLast;
+      const double cpu = ThreadCpuMs();
+      MaxWaitCpuMs = std::max(MaxWaitCpuMs, cpu - lastPassCpu_);
+      lastPassCpu_ = cpu;
       MaxGapMs = std::max(MaxGapMs, sinceLast);
       MaxPassMs = std::max(MaxPassMs, passMs);
       MaxWaitMs = std::max(MaxWaitMs, sinceLast + passMs);
@@ -70,7 +79,13 @@ class CountingForm : public TMainForm {
   }
 
  private:
+  static double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  }
   QElapsedTimer lastPass_;
+  double lastPassCpu_ = 0;
 };
 
 struct Window {
@@ -106,7 +121,7 @@ void BM_FullSpeedRun(benchmark::State& state) {
   w.form.VMaxMI->trigger();
   w.form.Limit = state.range(0);
   long long passes = 0;
-  double maxGap = 0, maxPass = 0, maxWait = 0, gapSum = 0, gaps = 0;
+  double maxGap = 0, maxPass = 0, maxWait = 0, gapSum = 0, gaps = 0, maxWaitCpu = 0;
   for (auto _ : state) {
     LoopProgram(w.form, Word(static_cast<std::size_t>(state.range(1))));
     const long long before = w.form.EventPasses();
@@ -118,6 +133,7 @@ void BM_FullSpeedRun(benchmark::State& state) {
     maxWait = std::max(maxWait, w.form.MaxWaitMs);
     gapSum += w.form.TotalGapMs;
     gaps += static_cast<double>(w.form.Gaps);
+    maxWaitCpu = std::max(maxWaitCpu, w.form.MaxWaitCpuMs);
     if (w.form.Steps != state.range(0)) state.SkipWithError("the run did not make its steps");
   }
   state.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations(),
@@ -127,6 +143,7 @@ void BM_FullSpeedRun(benchmark::State& state) {
   state.counters["mean_pass_gap_ms"] = gaps > 0 ? gapSum / gaps : 0;
   state.counters["max_pass_ms"] = maxPass;
   state.counters["max_input_wait_ms"] = maxWait;
+  state.counters["max_input_wait_cpu_ms"] = maxWaitCpu;
 }
 BENCHMARK(BM_FullSpeedRun)
     ->ArgNames({"steps", "word", "protocol_shown"})

@@ -135,18 +135,23 @@ void BM_Protocol_Clear(benchmark::State& state) {
   }
 }
 
-// Showing the window after a run of 500,000 steps made while it was hidden:
-// the time of its first paint.
+// Showing the window after a run of 500,000 steps made while it was hidden
+// (it had been shown and hidden before): the time until its first paint has
+// been made, the last line coloured.
 void BM_Protocol_FirstPaint(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto w = std::make_unique<ShownWindow>(false);
+    auto w = std::make_unique<ShownWindow>(true);
+    w->win.hide();
+    QApplication::processEvents();
     w->Feed(state.range(0), 20);
+    const int last = w->win.Memo->Lines.Count() - 1;
     state.ResumeTiming();
     const auto t0 = Clock::now();
     const double c0 = ThreadCpuSeconds();
     w->win.show();
-    w->win.Memo->repaint();
+    while (!w->win.Memo->Lines.AttrsValid(last) && Seconds(Clock::now() - t0) < 10)
+      QApplication::processEvents();
     state.SetIterationTime(Seconds(Clock::now() - t0));
     state.counters["cpu_ms"] = (ThreadCpuSeconds() - c0) * 1e3;
     state.counters["lines"] = w->win.Memo->Lines.Count();

@@ -242,6 +242,10 @@ class TMainForm : public QMainWindow, public RunHost {
   std::vector<int> pendingRepaints_;
   int passDepth_ = 0;              // inside a pass of event processing
   QElapsedTimer sincePass_;
+  qint64 callsSinceClock_ = 0;     // deferrable calls since the clock was last read
+  qint64 callsToClock_ = 1;        // calls from one reading to the next
+  qint64 lastClockNs_ = 0;         // sincePass_ at the last reading
+  qint64 passDueNs_ = 15'000'000;  // the next pass is due when sincePass_ reaches this
   long long eventPasses_ = 0;
   bool closePending_ = false;
   bool framed_ = false;

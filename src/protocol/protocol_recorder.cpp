@@ -98,10 +98,20 @@ void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view 
   // All of the step or none of it: without memory for it, recording stops.
   int added = 0;
   try {
-    AppendLine(ruleLine_);
-    ++added;
-    AppendLine(workLine_);
-    ++added;
+    if (lines_.Count() == 1 && lines_.Get(0).empty()) {
+      AppendLine(ruleLine_);
+      ++added;
+      AppendLine(workLine_);
+      ++added;
+    } else {
+      // Both lines at once, through a list kept from step to step.
+      stepLines_[0] = ruleLine_;
+      stepLines_[1] = workLine_;
+      const int first = lines_.Count();
+      lines_.RawInsertLines(first, stepLines_);
+      added = 2;
+      NoteChanged(first);
+    }
     info_.Add(info);
   } catch (const std::bad_alloc&) {
     while (added-- > 0) RemoveLastLine();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/substitution.h"
 #include "protocol/info_list.h"
@@ -88,6 +89,7 @@ class ProtocolRecorder {
   // The two lines of a step, formatted here, reused from step to step.
   std::string ruleLine_;
   std::string workLine_;
+  std::vector<std::string_view> stepLines_{2};  // the two, as the store takes them
 };
 
 }  // namespace divere

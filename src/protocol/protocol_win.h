@@ -5,7 +5,9 @@
 //
 // The engine's steps go into the protocol's record at once; the view shows
 // them when ShowNewSteps is called, which the main window does at each of its
-// event passes, so that a run at full speed does not repaint per step.
+// event passes, so that a run at full speed does not repaint per step. Lines
+// that scroll by unseen during a run are coloured only if they come into
+// view: the colours of a step depend on that step alone.
 
 #include <QWidget>
 
@@ -13,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "protocol/protocol_recorder.h"
 
@@ -58,6 +62,10 @@ class TProtocolWin : public QWidget {
   // The user closed the window with its close box (the window is hidden).
   std::function<void()> OnClose;
 
+  // Before the view paints: the lines in view that were passed over
+  // uncoloured get their colours in this paint.
+  void BeforeMemoPaint();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -66,9 +74,14 @@ class TProtocolWin : public QWidget {
  private:
   void FormCreate();
   void PlaceAsDesigned();
+  // Lines the view holds as coloured without colours (they were above its
+  // top when it coloured them), as sorted, disjoint ranges [first, end).
+  void NoteUnseen(int line);
+  void ForgetUnseenFrom(int line);
 
   std::unique_ptr<ProtocolRecorder> record_;
   ProtocolStyles styles_;
+  std::vector<std::pair<int, int>> unseen_;
   bool placed_ = false;
 };
 

@@ -219,6 +219,39 @@ TEST_F(ProtocolWinTest, TheViewFollowsTheNewestStep) {
   EXPECT_GE(win->Memo->LastVisibleLine(), 799);
 }
 
+// Lines that scrolled by while the run went on are coloured when the user
+// brings them into view, by scrolling or by moving the caret.
+TEST_F(ProtocolWinTest, LinesPassedOverAreColouredWhenTheyComeIntoView) {
+  SharpFont();
+  Show();
+  for (int i = 0; i < 10; ++i) {
+    for (int k = 0; k < 100; ++k) win->AddStep(2, {"ab", "d", false}, "xaby", 1);
+    win->ShowNewSteps();
+    win->Memo->PaintPending();
+  }
+  const std::string work(6, '\4'), change(2, '\6');
+  const std::string expected = work + change + std::string(8, '\4') + '\6' + std::string(2, '\4');
+  ASSERT_GT(win->Memo->TopLine, 100);
+  EXPECT_EQ(win->Memo->LineAttrs(win->Memo->Lines.Count() - 1), expected);
+  EXPECT_EQ(win->Memo->LineAttrs(301), "");  // passed over without colours
+
+  QTest::keyClick(win->Memo, Qt::Key_PageUp, Qt::ControlModifier);
+  ASSERT_EQ(win->Memo->TopLine, 0);
+  QImage img = Render();
+  for (int line = 1; line <= win->Memo->LastVisibleLine(); line += 2) EXPECT_EQ(win->Memo->LineAttrs(line), expected);
+  EXPECT_GT(CellPixels(img, 6, 1, kRed), 0);
+  EXPECT_GT(CellPixels(img, 4, 0, kNavy), 0);
+
+  // Scrolled to the middle by the scroll bar.
+  win->Memo->ScrollBy(&win->Memo->VertScrollBar, 1001);
+  img = Render();
+  const int top = win->Memo->TopLine;
+  ASSERT_GT(top, 900);
+  for (int line = top | 1; line <= win->Memo->LastVisibleLine(); line += 2)
+    EXPECT_EQ(win->Memo->LineAttrs(line), expected) << line;
+  EXPECT_GT(CellPixels(img, 16, top | 1, kRed), 0);
+}
+
 TEST_F(ProtocolWinTest, RemoveLastStepTakesBackItsTwoLines) {
   Steps({{1, {"a", "b", false}, "ab", 0}, {2, {"b", "c", false}, "bb", 0}});
   Show();
