@@ -88,8 +88,11 @@ void ProtocolRecorder::RemoveLastLine() {
 void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
   ++steps_;
   if (!recording_) return;
-  const std::size_t cost = StepCost(StepLinesLength(row, s, workBefore, position));
-  if (WouldPassCap(cost)) {
+  const std::size_t length = StepLinesLength(row, s, workBefore, position);
+  const std::size_t cost = StepCost(length);
+  // A long step is formatted in buffers of its own first, let go after it.
+  const std::size_t buffers = length > kKeptBuffer ? length : 0;
+  if (WouldPassCap(cost + buffers)) {
     StopRecording("программа заняла предельный объём памяти (" + std::to_string(MemoryCap >> 20) + " МБ)");
     return;
   }

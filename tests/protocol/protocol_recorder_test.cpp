@@ -161,6 +161,21 @@ TEST(ProtocolRecorder, ProgramAlreadyAtTheCapRecordsOnlyTheLastLine) {
   EXPECT_EQ(rig.record.InfoList().Count(), 0u);
 }
 
+// A step longer than the buffers kept between steps is formatted in buffers
+// of its own before the store takes its lines: the cap leaves room for both.
+TEST(ProtocolRecorder, CapLeavesRoomForTheBuffersOfALongStep) {
+  const std::string word(600000, 'x');  // two lines of about 1.2 MB together
+  for (const auto& [room, recorded] : {std::pair{std::size_t{3} << 20, false}, {std::size_t{4} << 20, true}}) {
+    Rig rig;
+    rig.base = std::size_t{8} << 20;
+    rig.record.ClearProtocol();
+    rig.record.MemoryCap = rig.base + room;
+    rig.record.AddStep(1, {"x", "y", false}, word, 0);
+    EXPECT_EQ(rig.record.InfoList().Count(), recorded ? 1u : 0u) << room;
+    EXPECT_EQ(rig.record.Recording(), recorded) << room;
+  }
+}
+
 // Where the system does not say how much memory the process takes, the
 // recorded lines are counted against the cap instead.
 TEST(ProtocolRecorder, WithoutAMeasurementTheLinesAreCounted) {
