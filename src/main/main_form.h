@@ -194,6 +194,7 @@ class TMainForm : public QMainWindow, public RunHost {
   void MakeCurrentRow(int row) override;
   void ClearProtocol() override;
   void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) override;
+  void RemoveLastStep() override;
   void StartTimer(int intervalMs) override;
   void Sleep(int ms) override;
   void ProcessMessages(bool mayDefer) override;

@@ -128,6 +128,15 @@ void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBef
   if (ProtocolWin) ProtocolWin->AddStep(row, s, workBefore, position);
 }
 
+void TMainForm::RemoveLastStep() {
+  if (!ProtocolWin) return;
+  // Inside a run's pass the window shows it with the rest at the next flush.
+  if (DeferViewChanges())
+    ProtocolWin->Record().RemoveLastStep();
+  else
+    ProtocolWin->RemoveLastStep();
+}
+
 void TMainForm::StartTimer(int intervalMs) {
   // A paced run shows the row about to fire now, not after the first poll.
   FlushRunView();

@@ -118,6 +118,24 @@ TEST_F(ProtocolCommandsTest, StepSequenceShowsEachStepAtOnce) {
   EXPECT_EQ(win->Memo->Lines[3], "    \"01\" -> \"00\"");
 }
 
+// A step back through the run's host takes the last step out of the window
+// at once; the step made next lands in its place.
+TEST_F(ProtocolCommandsTest, StepBackTakesTheLastStepOutOfTheWindow) {
+  form->ProtocolBtnClick();
+  Program({{"1", "0", ""}}, "111");
+  for (int i = 0; i < 3; ++i) form->StepBtnClick();
+  ASSERT_EQ(win->Memo->Lines.Count(), 4);
+  RunHost& host = *form;
+  host.RemoveLastStep();
+  ASSERT_EQ(win->Memo->Lines.Count(), 2);
+  EXPECT_EQ(win->InfoList().Count(), 1u);
+  EXPECT_EQ(win->Memo->CaretY, 1);
+  host.AddStep(1, {"1", "0", false}, "011", 1);
+  form->StepBtnClick();
+  ASSERT_EQ(win->Memo->Lines.Count(), 6);
+  EXPECT_EQ(win->Memo->Lines[3], "    \"011\" -> \"001\"");
+}
+
 // At full speed the view is painted once per pass of event processing, not
 // once per step, and each paint shows every step made so far, the newest in
 // view.

@@ -261,9 +261,54 @@ TEST_F(ProtocolWinTest, RemoveLastStepTakesBackItsTwoLines) {
   EXPECT_EQ(win->Memo->CaretY, 1);
   Render();
   EXPECT_EQ(win->Memo->LineAttrs(1), std::string("\4\4\4\4\4\6\4\4\4\4\4\4\4\6\4\4", 16));
+  // The next step lands where the one taken back stood, in its own colours.
+  Steps({{2, {"b", "cc", false}, "bb", 1}});
+  EXPECT_EQ(Lines().back(), "    \"bb\" -> \"bcc\"");
+  EXPECT_EQ(win->Memo->CaretY, 3);
+  Render();
+  EXPECT_EQ(win->Memo->LineAttrs(2), std::string(14, '\5'));
+  EXPECT_EQ(win->Memo->LineAttrs(3), std::string("\4\4\4\4\4\4\6\4\4\4\4\4\4\4\6\6\4", 17));
+  win->RemoveLastStep();
   win->RemoveLastStep();
   EXPECT_EQ(Lines(), std::vector<std::string>{""});
+  EXPECT_EQ(win->InfoList().Count(), 0u);
   EXPECT_EQ(win->Memo->CaretY, 0);
+}
+
+// After recording stopped at the cap, a step back takes back the recorded
+// steps only once the unrecorded ones are gone; the line saying where
+// recording stopped stays last, in the rule lines' colour, and the lines
+// above it keep their own colours.
+TEST_F(ProtocolWinTest, RemoveLastStepAfterRecordingStopped) {
+  // Room for two steps of about 150 bytes each above the program's memory.
+  win->Record().MeasureResident = [] { return std::size_t{100000}; };
+  win->Record().MemoryCap = 100400;
+  Steps({{1, {"a", "b", false}, "xa", 1}, {1, {"b", "a", false}, "xb", 1}});
+  ASSERT_TRUE(win->Record().Recording());
+  Steps({{1, {"a", "b", false}, "xa", 1}, {1, {"b", "a", false}, "xb", 1}});
+  ASSERT_FALSE(win->Record().Recording());
+  ASSERT_EQ(win->Memo->Lines.Count(), 5);
+  const std::string stopLine(win->Memo->Lines[4]);
+  Show();
+
+  win->RemoveLastStep();  // the unrecorded fourth step: nothing to show
+  EXPECT_EQ(win->Memo->Lines.Count(), 5);
+  win->RemoveLastStep();  // the third, at which recording stopped
+  EXPECT_EQ(win->Memo->Lines.Count(), 5);
+  win->RemoveLastStep();  // the second, recorded
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"1: \"a\" -> \"b\"", "    \"xa\" -> \"xb\"", stopLine}));
+  EXPECT_EQ(win->InfoList().Count(), 1u);
+  Render();
+  EXPECT_EQ(win->Memo->LineAttrs(1), std::string("\4\4\4\4\4\4\6\4\4\4\4\4\4\4\6\4", 16));
+  EXPECT_EQ(win->Memo->LineAttrs(2), std::string(stopLine.size(), '\5'));
+  win->RemoveLastStep();
+  EXPECT_EQ(Lines(), std::vector<std::string>{stopLine});
+  win->RemoveLastStep();  // nothing left to take back
+  EXPECT_EQ(Lines(), std::vector<std::string>{stopLine});
+
+  win->ClearProtocol();
+  Steps({{1, {"a", "b", false}, "xa", 1}});
+  EXPECT_EQ(win->Memo->Lines.Count(), 2);
 }
 
 // Writes a picture of the window with a few steps and a selection; set
