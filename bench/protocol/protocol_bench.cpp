@@ -6,7 +6,7 @@
 // process:
 //
 //   build-rel/bench/protocol/protocol_bench --benchmark_filter=BM_Protocol_BytesPerStep
-//   (likewise BM_Protocol_Clear, BM_Protocol_FirstPaint, BM_Protocol_Runaway)
+//   (likewise BM_Protocol_Clear, BM_Protocol_FirstPaint, BM_Protocol_HugeStep, BM_Protocol_Runaway)
 //
 // On a machine shared with other work the wall clock counts their turns too;
 // the cpu figures are this thread's own.
@@ -19,6 +19,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -162,6 +163,36 @@ void BM_Protocol_FirstPaint(benchmark::State& state) {
   }
 }
 
+// One step on a huge work string (32 MiB), the window hidden as at program
+// start: how long recording it takes, which is how long a key pressed during
+// the step waits at most. Steps after the first land in a store that is no
+// longer empty, as they do in a run.
+void BM_Protocol_HugeStep(benchmark::State& state) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  ShownWindow w(false);
+  std::string word(length, 'x');
+  word.back() = 'a';
+  const Substitution s{"a", "b", false};
+  double worst = 0, worstPass = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.win.ClearProtocol();
+    w.win.AddStep(1, s, word, length - 1);
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    w.win.AddStep(1, s, word, length - 1);
+    const auto t1 = Clock::now();
+    w.Pass();
+    const double seconds = Seconds(t1 - t0);
+    state.SetIterationTime(seconds);
+    worst = std::max(worst, seconds * 1e3);
+    worstPass = std::max(worstPass, Seconds(Clock::now() - t1) * 1e3);
+    if (w.win.InfoList().Count() != 2) state.SkipWithError("the step was not recorded");
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["worst_pass_ms"] = worstPass;  // showing the step in the hidden window
+}
+
 // The main window, stopping its run once a given number of steps followed
 // the end of recording.
 class RunawayForm : public TMainForm {
@@ -237,6 +268,7 @@ BENCHMARK(BM_Protocol_BytesPerStep)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Protocol_Clear)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Protocol_FirstPaint)->Arg(500000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Protocol_HugeStep)->Arg(32 << 20)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Protocol_Runaway)->Arg(2000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "protocol/protocol_lines.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace divere {
 namespace {
@@ -11,17 +13,36 @@ std::size_t DecimalLength(int row) {
   char digits[16];
   return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, row).ptr - digits);
 }
+
+// Where the step rewrote the old word: `at` 0-based, `removed` characters.
+// A position outside the word (npos: none) puts the replacement in front.
+struct Rewritten {
+  std::size_t at = 0;
+  std::size_t removed = 0;
+};
+Rewritten Where(const Substitution& s, std::string_view workBefore, std::size_t position) {
+  if (position == std::string_view::npos || position > workBefore.size()) return {};
+  return {position, std::min(s.Pattern.size(), workBefore.size() - position)};
+}
+
+char* Put(char* out, std::string_view text) {
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
 }  // namespace
+
+std::size_t WorkLineLength(const Substitution& s, std::string_view workBefore, std::size_t position) {
+  const Rewritten r = Where(s, workBefore, position);
+  return kWorkIndent.size() + workBefore.size() + kArrow.size() + (workBefore.size() - r.removed) +
+         s.Replacement.size() + 1;
+}
 
 std::size_t StepLinesLength(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
   const std::size_t rule = DecimalLength(row) + 3 + s.Pattern.size() + kArrow.size() + s.Replacement.size() + 1;
-  const std::size_t work =
-      kWorkIndent.size() + workBefore.size() + kArrow.size() + LengthAfter(s, workBefore, position) + 1;
-  return rule + work;
+  return rule + WorkLineLength(s, workBefore, position);
 }
 
-void FormatStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
-                std::string& ruleLine, std::string& workLine, TInfo& info) {
+void FormatRuleLine(int row, const Substitution& s, std::string& ruleLine) {
   char digits[16];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, row);
   ruleLine.assign(digits, end);
@@ -30,27 +51,34 @@ void FormatStep(int row, const Substitution& s, std::string_view workBefore, std
   ruleLine += kArrow;
   ruleLine += s.Replacement;
   ruleLine += '"';
+}
 
-  const bool inFront = position == std::string_view::npos || position > workBefore.size();
-  const std::size_t at = inFront ? 0 : position;
-  const std::size_t removed = inFront ? 0 : std::min(s.Pattern.size(), workBefore.size() - at);
-  workLine.clear();
-  workLine.reserve(kWorkIndent.size() + 2 * workBefore.size() + kArrow.size() + s.Replacement.size() + 1);
-  workLine += kWorkIndent;
-  workLine += workBefore;
-  workLine += kArrow;
-  workLine.append(workBefore.substr(0, at));
-  workLine += s.Replacement;
-  workLine.append(workBefore.substr(at + removed));
-  workLine += '"';
+TInfo WriteWorkLine(const Substitution& s, std::string_view workBefore, std::size_t position, char* out) {
+  const Rewritten r = Where(s, workBefore, position);
+  out = Put(out, kWorkIndent);
+  out = Put(out, workBefore);
+  out = Put(out, kArrow);
+  out = Put(out, workBefore.substr(0, r.at));
+  out = Put(out, s.Replacement);
+  out = Put(out, workBefore.substr(r.at + r.removed));
+  *out = '"';
 
   // P is the 1-based match position, 1 when the replacement went in front;
   // the old word starts at column 6 and the new one at L + 12.
-  const int p = static_cast<int>(at) + 1;
+  const int p = static_cast<int>(r.at) + 1;
+  TInfo info;
   info.PatternPos = p + 5;
-  info.PatternLength = static_cast<int>(removed);
+  info.PatternLength = static_cast<int>(r.removed);
   info.ReplacementPos = static_cast<int>(workBefore.size()) + 11 + p;
   info.ReplacementLength = static_cast<int>(s.Replacement.size());
+  return info;
+}
+
+void FormatStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
+                std::string& ruleLine, std::string& workLine, TInfo& info) {
+  FormatRuleLine(row, s, ruleLine);
+  workLine.resize(WorkLineLength(s, workBefore, position));
+  info = WriteWorkLine(s, workBefore, position, workLine.data());
 }
 
 void ProtocolLineAttrs(int lineNo, std::string_view line, const TInfo* info, const ProtocolStyles& styles,

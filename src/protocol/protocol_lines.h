@@ -35,6 +35,13 @@ void FormatStep(int row, const Substitution& s, std::string_view workBefore, std
 // The lengths of the two lines FormatStep would build, without building them.
 std::size_t StepLinesLength(int row, const Substitution& s, std::string_view workBefore, std::size_t position);
 
+// The two halves of FormatStep, for a caller that keeps the second line
+// elsewhere: the first line, and the second written to `out`, which has room
+// for exactly WorkLineLength characters.
+void FormatRuleLine(int row, const Substitution& s, std::string& ruleLine);
+std::size_t WorkLineLength(const Substitution& s, std::string_view workBefore, std::size_t position);
+TInfo WriteWorkLine(const Substitution& s, std::string_view workBefore, std::size_t position, char* out);
+
 // Style indices the protocol colours its lines with.
 struct ProtocolStyles {
   char WorkLineStyle = 0;  // the whole second line of a step

@@ -9,8 +9,8 @@
 namespace divere {
 
 namespace {
-// Line buffers longer than this are let go after their step, so that a long
-// work string is not held once more between steps.
+// Lines longer than this are not formatted in buffers kept from step to
+// step, so that a long work string is not held once more between steps.
 constexpr std::size_t kKeptBuffer = std::size_t{1} << 20;
 // What the store takes for a line besides its characters: its record.
 constexpr std::size_t kLineRecord = 32;
@@ -90,30 +90,42 @@ void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view 
   if (!recording_) return;
   const std::size_t length = StepLinesLength(row, s, workBefore, position);
   const std::size_t cost = StepCost(length);
-  // A long step is formatted in buffers of its own first, let go after it.
-  const std::size_t buffers = length > kKeptBuffer ? length : 0;
-  if (WouldPassCap(cost + buffers)) {
+  if (WouldPassCap(cost)) {
     StopRecording("программа заняла предельный объём памяти (" + std::to_string(MemoryCap >> 20) + " МБ)");
     return;
   }
-  TInfo info;
-  FormatStep(row, s, workBefore, position, ruleLine_, workLine_, info);
   // All of the step or none of it: without memory for it, recording stops.
   int added = 0;
   try {
-    if (lines_.Count() == 1 && lines_.Get(0).empty()) {
+    TInfo info;
+    const std::size_t workLength = WorkLineLength(s, workBefore, position);
+    if (workLength > kKeptBuffer) {
+      // A long work line is written straight into the store: no buffer of
+      // its size is filled and copied, nor held between steps.
+      FormatRuleLine(row, s, ruleLine_);
       AppendLine(ruleLine_);
       ++added;
-      AppendLine(workLine_);
+      const int at = lines_.Count();
+      lines_.RawInsertFilled(at, workLength,
+                             [&](char* out) { info = WriteWorkLine(s, workBefore, position, out); });
       ++added;
+      NoteChanged(at);
     } else {
-      // Both lines at once, through a list kept from step to step.
-      stepLines_[0] = ruleLine_;
-      stepLines_[1] = workLine_;
-      const int first = lines_.Count();
-      lines_.RawInsertLines(first, stepLines_);
-      added = 2;
-      NoteChanged(first);
+      FormatStep(row, s, workBefore, position, ruleLine_, workLine_, info);
+      if (lines_.Count() == 1 && lines_.Get(0).empty()) {
+        AppendLine(ruleLine_);
+        ++added;
+        AppendLine(workLine_);
+        ++added;
+      } else {
+        // Both lines at once, through a list kept from step to step.
+        stepLines_[0] = ruleLine_;
+        stepLines_[1] = workLine_;
+        const int first = lines_.Count();
+        lines_.RawInsertLines(first, stepLines_);
+        added = 2;
+        NoteChanged(first);
+      }
     }
     info_.Add(info);
   } catch (const std::bad_alloc&) {
@@ -123,7 +135,6 @@ void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view 
   }
   counted_ += cost;
   sinceMeasure_ += cost;
-  if (workLine_.capacity() > kKeptBuffer) std::string().swap(workLine_);
   if (ruleLine_.capacity() > kKeptBuffer) std::string().swap(ruleLine_);
 }
 

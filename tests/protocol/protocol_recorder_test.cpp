@@ -161,18 +161,39 @@ TEST(ProtocolRecorder, ProgramAlreadyAtTheCapRecordsOnlyTheLastLine) {
   EXPECT_EQ(rig.record.InfoList().Count(), 0u);
 }
 
-// A step longer than the buffers kept between steps is formatted in buffers
-// of its own before the store takes its lines: the cap leaves room for both.
-TEST(ProtocolRecorder, CapLeavesRoomForTheBuffersOfALongStep) {
-  const std::string word(600000, 'x');  // two lines of about 1.2 MB together
-  for (const auto& [room, recorded] : {std::pair{std::size_t{3} << 20, false}, {std::size_t{4} << 20, true}}) {
+// A long step's work line goes straight into the store: the cap counts the
+// store's block for it and nothing more, and the line is the one a short
+// step would get.
+TEST(ProtocolRecorder, LongStepIsWrittenIntoTheStoreAndCountedOnce) {
+  std::string word(600000, 'x');  // two lines of about 1.2 MB together
+  word[1000] = 'a';
+  const Substitution s{"a", "bc", false};
+  for (const auto& [room, recorded] : {std::pair{std::size_t{2} << 20, false}, {std::size_t{3} << 20, true}}) {
     Rig rig;
     rig.base = std::size_t{8} << 20;
     rig.record.ClearProtocol();
     rig.record.MemoryCap = rig.base + room;
-    rig.record.AddStep(1, {"x", "y", false}, word, 0);
-    EXPECT_EQ(rig.record.InfoList().Count(), recorded ? 1u : 0u) << room;
+    rig.record.AddStep(7, s, word, 1000);
     EXPECT_EQ(rig.record.Recording(), recorded) << room;
+    if (!recorded) continue;
+    std::string rule, work;
+    TInfo info;
+    FormatStep(7, s, word, 1000, rule, work, info);
+    ASSERT_EQ(rig.record.InfoList().Count(), 1u);
+    EXPECT_EQ(rig.Lines(), (std::vector<std::string>{rule, work}));
+    EXPECT_EQ(rig.record.InfoList()[0].ReplacementPos, info.ReplacementPos);
+    EXPECT_EQ(rig.record.InfoList()[0].PatternPos, 1006);
+    std::string attrs;
+    rig.record.LineAttrs(1, kStyles, attrs);
+    EXPECT_EQ(attrs.substr(1004, 3), "WCW");
+    EXPECT_EQ(attrs.substr(600000 + 11 + 999, 4), "WCCW");
+
+    // The next step lands after it, whatever its length.
+    rig.record.AddStep(7, {"x", "", false}, "xy", 0);
+    EXPECT_EQ(rig.Lines().back(), "    \"xy\" -> \"y\"");
+    rig.record.RemoveLastStep();
+    rig.record.RemoveLastStep();
+    EXPECT_EQ(rig.Lines(), std::vector<std::string>{""});
   }
 }
 
