@@ -1,9 +1,10 @@
 // The main window with a long work string (1 KiB to 32 MiB): how long opening
 // its task takes and how much resident memory that costs, and how soon Stop
 // (Esc), Pause (F10) and an edit of the work string take effect during a run
-// at "Очень быстро" -- with the protocol recording every step as the window
-// does, and with the protocol left out, which shows the window's own share
-// (each recorded step stores twice the work string in new memory). Runs on
+// at "Очень быстро" -- with the protocol window shown (protocol:2), with the
+// protocol recording every step into the hidden window (1), and with the
+// protocol left out (0), which shows the window's own share (each recorded
+// step stores twice the work string in new memory). Runs on
 // Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include <benchmark/benchmark.h>
@@ -84,15 +85,17 @@ class BenchForm : public TMainForm {
  public:
   using TMainForm::TMainForm;
   bool RecordProtocol = true;
-  void AddStep(int row, const Substitution& s, std::string_view workBefore) override {
-    if (RecordProtocol) TMainForm::AddStep(row, s, workBefore);
+  void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) override {
+    if (RecordProtocol) TMainForm::AddStep(row, s, workBefore, position);
   }
 };
 
 struct Window {
   FakeDialogs dialogs;
   BenchForm form{dialogs};
+  TProtocolWin protocol{&form};  // hidden, as at program start
   Window() {
+    form.SetProtocolWin(&protocol);
     form.show();
     form.activateWindow();
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
@@ -146,6 +149,10 @@ void BM_KeyDuringRun(benchmark::State& state) {
   const auto action = static_cast<Action>(state.range(1));
   Window w;
   w.form.RecordProtocol = state.range(2) != 0;
+  if (state.range(2) == 2) {
+    w.form.ProtocolBtnClick();  // the protocol window shown, painting each pass
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  }
   w.form.VMaxMI->trigger();
   if (!w.form.OpenTaskFile(TaskFile(n))) state.SkipWithError("the task did not open");
   double worstMs = 0;
@@ -184,7 +191,7 @@ void BM_KeyDuringRun(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyDuringRun)
     ->ArgNames({"bytes", "key", "protocol"})
-    ->ArgsProduct({{1 << 10, 1 << 20, 8 << 20, 32 << 20}, {kStop, kPause, kEdit}, {1, 0}})
+    ->ArgsProduct({{1 << 10, 1 << 20, 8 << 20, 32 << 20}, {kStop, kPause, kEdit}, {2, 1, 0}})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

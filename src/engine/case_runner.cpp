@@ -68,7 +68,7 @@ class CaseRunner::Host : public RunHost {
     }
   }
   void ClearProtocol() override {}
-  void AddStep(int, const Substitution&, std::string_view) override {}
+  void AddStep(int, const Substitution&, std::string_view, std::size_t) override {}
   void StartTimer(int) override {}
   void Sleep(int) override {}
   void ProcessMessages(bool) override {}

@@ -77,7 +77,7 @@ void RunController::PerformStep(const Selection& s) {
   const std::size_t match = finder_.PositionNow(s, work, revision);
   if (LengthAfter(*s.Rule, work, match) > kMaxWorkStringLength)
     throw RunError("Рабочая строка стала бы длиннее 64 МБ. Выполнение остановлено.");
-  host_.AddStep(s.Row, *s.Rule, work);
+  host_.AddStep(s.Row, *s.Rule, work, match);
   if (!Continuing(revision, work.size())) TakeUp(revision);
   if (loopDetection_ && loopRestart_ == LoopRestart::kBeforeStep) {
     loop_.Restart(work, stepCount_, !keepHistory_);

@@ -1,15 +1,48 @@
 #include "protocol/protocol_lines.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace divere {
 namespace {
 constexpr std::string_view kArrow = "\" -> \"";   // between the two words of a line
 constexpr std::string_view kWorkIndent = "    \"";  // four blanks and a quote
+
+std::size_t DecimalLength(int row) {
+  char digits[16];
+  return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, row).ptr - digits);
+}
+
+// Where the step rewrote the old word: `at` 0-based, `removed` characters.
+// A position outside the word (npos: none) puts the replacement in front.
+struct Rewritten {
+  std::size_t at = 0;
+  std::size_t removed = 0;
+};
+Rewritten Where(const Substitution& s, std::string_view workBefore, std::size_t position) {
+  if (position == std::string_view::npos || position > workBefore.size()) return {};
+  return {position, std::min(s.Pattern.size(), workBefore.size() - position)};
+}
+
+char* Put(char* out, std::string_view text) {
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
 }  // namespace
 
-void FormatStep(int row, const Substitution& s, std::string_view workBefore, std::string& ruleLine,
-                std::string& workLine, int& patternPos, int& replacementPos) {
+std::size_t WorkLineLength(const Substitution& s, std::string_view workBefore, std::size_t position) {
+  const Rewritten r = Where(s, workBefore, position);
+  return kWorkIndent.size() + workBefore.size() + kArrow.size() + (workBefore.size() - r.removed) +
+         s.Replacement.size() + 1;
+}
+
+std::size_t StepLinesLength(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
+  const std::size_t rule = DecimalLength(row) + 3 + s.Pattern.size() + kArrow.size() + s.Replacement.size() + 1;
+  return rule + WorkLineLength(s, workBefore, position);
+}
+
+void FormatRuleLine(int row, const Substitution& s, std::string& ruleLine) {
   char digits[16];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, row);
   ruleLine.assign(digits, end);
@@ -18,61 +51,54 @@ void FormatStep(int row, const Substitution& s, std::string_view workBefore, std
   ruleLine += kArrow;
   ruleLine += s.Replacement;
   ruleLine += '"';
-
-  const std::size_t match = MatchPosition(s, workBefore);
-  const std::size_t removed = match == std::string_view::npos ? 0 : s.Pattern.size();
-  const std::size_t at = match == std::string_view::npos ? 0 : match;
-  workLine.assign(kWorkIndent);
-  workLine += workBefore;
-  workLine += kArrow;
-  workLine.append(workBefore.substr(0, at));
-  workLine += s.Replacement;
-  workLine.append(workBefore.substr(at + removed));
-  workLine += '"';
-
-  // P is the 1-based match position, 1 when the replacement went in front.
-  const int p = static_cast<int>(at) + 1;
-  patternPos = p + 5;
-  replacementPos = static_cast<int>(workBefore.size()) + 11 + p;
 }
 
-void ProtocolLineAttrs(int lineNo, std::string_view line, const std::vector<TInfo>& info,
-                       const ProtocolStyles& styles, std::string& attrs) {
+TInfo WriteWorkLine(const Substitution& s, std::string_view workBefore, std::size_t position, char* out) {
+  const Rewritten r = Where(s, workBefore, position);
+  out = Put(out, kWorkIndent);
+  out = Put(out, workBefore);
+  out = Put(out, kArrow);
+  out = Put(out, workBefore.substr(0, r.at));
+  out = Put(out, s.Replacement);
+  out = Put(out, workBefore.substr(r.at + r.removed));
+  *out = '"';
+
+  // P is the 1-based match position, 1 when the replacement went in front;
+  // the old word starts at column 6 and the new one at L + 12.
+  const int p = static_cast<int>(r.at) + 1;
+  TInfo info;
+  info.PatternPos = p + 5;
+  info.PatternLength = static_cast<int>(r.removed);
+  info.ReplacementPos = static_cast<int>(workBefore.size()) + 11 + p;
+  info.ReplacementLength = static_cast<int>(s.Replacement.size());
+  return info;
+}
+
+void FormatStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
+                std::string& ruleLine, std::string& workLine, TInfo& info) {
+  FormatRuleLine(row, s, ruleLine);
+  workLine.resize(WorkLineLength(s, workBefore, position));
+  info = WriteWorkLine(s, workBefore, position, workLine.data());
+}
+
+void ProtocolLineAttrs(int lineNo, std::string_view line, const TInfo* info, const ProtocolStyles& styles,
+                       std::string& attrs) {
   if (lineNo % 2 == 0) {
     attrs.assign(line.size(), styles.RuleLineStyle);
     return;
   }
   attrs.assign(line.size(), styles.WorkLineStyle);
-  const std::size_t step = static_cast<std::size_t>(lineNo / 2);
-  if (lineNo < 0 || step >= info.size()) return;  // a line without a record stays plain
-  const TInfo& i = info[step];
+  if (!info) return;  // a line without a record stays plain
   // Colours a 1-based range, only where it lies inside the line.
-  auto colour = [&](int pos, std::size_t length) {
-    if (length == 0 || pos < 1 || static_cast<std::size_t>(pos) - 1 + length > attrs.size()) return;
-    attrs.replace(static_cast<std::size_t>(pos) - 1, length, length, styles.ChangeStyle);
+  auto colour = [&](int pos, int length) {
+    if (length <= 0 || pos < 1) return;
+    const std::size_t from = static_cast<std::size_t>(pos) - 1;
+    const std::size_t n = static_cast<std::size_t>(length);
+    if (from > attrs.size() || n > attrs.size() - from) return;
+    attrs.replace(from, n, n, styles.ChangeStyle);
   };
-  colour(i.PatternPos, i.Pattern.size());
-  colour(i.ReplacementPos, i.Replacement.size());
-}
-
-void ProtocolLog::ClearProtocol() {
-  lines_.clear();
-  info_.clear();
-  bytes_ = 0;
-}
-
-void ProtocolLog::AddStep(int row, const Substitution& s, std::string_view workBefore) {
-  // Both lines hold the word before and after the step, plus at most 60
-  // bytes of row number, quotes, arrows and the two words of the rule.
-  const std::size_t stepBytes = 2 * (workBefore.size() + s.Replacement.size() + s.Pattern.size()) + 60;
-  if (bytes_ + stepBytes > maxBytes_)
-    throw RunError("Протокол замен стал бы больше " + std::to_string(maxBytes_ >> 20) +
-                   " МБ. Выполнение остановлено.");
-  bytes_ += stepBytes;
-  TInfo& i = info_.emplace_back(TInfo{s.Pattern, s.Replacement, 0, 0});
-  lines_.resize(lines_.size() + 2);
-  FormatStep(row, s, workBefore, lines_[lines_.size() - 2], lines_.back(), i.PatternPos,
-             i.ReplacementPos);
+  colour(info->PatternPos, info->PatternLength);
+  colour(info->ReplacementPos, info->ReplacementLength);
 }
 
 }  // namespace divere

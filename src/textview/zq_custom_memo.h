@@ -323,6 +323,10 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   // Brings the stale attribute strings up to date, in line order, as far as
   // `lastLine`; the paint that follows covers `clip`.
   void RefreshLineAttrs(int lastLine, const QRect& clip);
+  // The handler's buffer, kept from paint to paint while the text has lines
+  // as long as it: a fresh buffer for a line of many megabytes costs more
+  // than colouring it.
+  std::string attrBuffer_;
   void PaintLine(QPainter& p, int line);
   void PaintRuns(QPainter& p, std::string_view piece, int pos, std::string_view attrs, bool selected,
                  int& x, int top);

@@ -137,7 +137,7 @@ void TzqCustomMemo::RefreshLineAttrs(int lastLine, const QRect& clip) {
   if (!OnGetLineAttrs || lastLine < 0) return;
   const int shownFirst = TopLine, shownLast = LastVisibleLine() + 1;
   const ZqRect tr = TextRect();
-  std::string s;  // one buffer for the whole walk: a handler sees the previous result
+  std::string& s = attrBuffer_;  // one buffer for the whole walk: a handler sees the previous result
   Lines.RefreshStaleLines(
       [&](int i) {
         OnGetLineAttrs(this, i, s);
@@ -151,6 +151,9 @@ void TzqCustomMemo::RefreshLineAttrs(int lastLine, const QRect& clip) {
         Lines.StoreLineAttrs(i, s);
       },
       lastLine);
+  // A large buffer goes once no line needs it any more.
+  if (s.capacity() > (std::size_t{1} << 20) && s.capacity() > 2 * static_cast<std::size_t>(Lines.MaxLineLength()))
+    std::string().swap(s);
 }
 
 const QFont& TzqCustomMemo::StyleFont(TFontStyles style) {

@@ -24,13 +24,16 @@ class FakeRunHost : public divere::RunHost {
   void ClearProtocol() override {
     ++clears;
     steps.clear();
+    positions.clear();
   }
-  void AddStep(int row, const divere::Substitution& s, std::string_view before) override {
+  void AddStep(int row, const divere::Substitution& s, std::string_view before, std::size_t position) override {
+    positions.push_back(position);
     steps.push_back(std::to_string(row) + ":" + s.Pattern + ">" + s.Replacement + "@" + std::string(before));
   }
   void RemoveLastStep() override {
     ++removals;
     if (!steps.empty()) steps.pop_back();
+    if (!positions.empty()) positions.pop_back();
   }
   void StartTimer(int intervalMs) override {
     timerIntervals.push_back(intervalMs);
@@ -82,6 +85,7 @@ class FakeRunHost : public divere::RunHost {
   int currentRow = 0;
   std::vector<int> repaints, timerIntervals;
   std::vector<std::string> steps, boxes;
+  std::vector<std::size_t> positions;  // where each recorded step rewrote its word
   divere::RunControls controls;
   int clock = 0, timerDue = 0;
   bool timerOn = false;

@@ -75,6 +75,15 @@ char* TzqLineArena::Allocate(std::size_t size) {
   if (size > kMaxChunked) {
     void* p = std::malloc(size);
     if (!p) throw std::bad_alloc();
+#if defined(ZQ_ARENA_MMAP) && defined(MADV_HUGEPAGE)
+    if (size >= kHugeBlock) {
+      // The whole huge pages inside the block; the system may decline.
+      const auto start = reinterpret_cast<std::uintptr_t>(p);
+      const std::uintptr_t first = (start + kAlign - 1) & ~(static_cast<std::uintptr_t>(kAlign) - 1);
+      const std::uintptr_t end = (start + size) & ~(static_cast<std::uintptr_t>(kAlign) - 1);
+      if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#endif
     return static_cast<char*>(p);
   }
   if (!current_ || used_ + size > current_->size) {

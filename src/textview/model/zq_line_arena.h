@@ -26,8 +26,11 @@ class TzqLineArena {
   static constexpr std::size_t kSmallChunk = 256 * 1024;
   static constexpr std::size_t kLargeChunk = kAlign;
   static constexpr std::size_t kSmallChunks = 4;
-  // Larger blocks come from the general heap, one by one.
+  // Larger blocks come from the general heap, one by one; from kHugeBlock
+  // on they ask the system for huge pages as well, so that filling a line of
+  // many megabytes costs a few page faults rather than one per 4 KiB.
   static constexpr std::size_t kMaxChunked = 64 * 1024;
+  static constexpr std::size_t kHugeBlock = 2 * kAlign;
 
   TzqLineArena() = default;
   ~TzqLineArena();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "textview/model/zq_errors.h"
 
@@ -162,6 +163,30 @@ void TzqMemoStrings::RawInsertLines(int index, const std::vector<std::string_vie
     throw;
   }
   NoteInserted(index, n);
+}
+
+void TzqMemoStrings::RawInsertFilled(int index, std::size_t length, const std::function<void(char*)>& fill) {
+  if (index < 0 || index > Count())
+    throw EListError("Incorrect index of list item " + std::to_string(index));
+  if (length > UINT32_MAX) throw std::bad_alloc();
+  // Room for an attribute string as long as the line, as a new line gets.
+  const std::size_t want = 2 * length >= kCapExact ? length : 2 * length;
+  char* block = arena_.Allocate(want);
+  try {
+    if (length > 0) fill(block);
+    lines_.Insert(index, 1);
+  } catch (...) {
+    arena_.Free(block, want);
+    throw;
+  }
+  LineRec& rec = lines_[index];
+  rec.data = block;
+  rec.len = static_cast<std::uint32_t>(length);
+  rec.attrLen = 0;
+  SetCap(rec, want == 0 ? 0 : TzqLineArena::RoundUp(want));
+  bigBlocks_ += Cap(rec) > TzqLineArena::kMaxChunked;
+  CountLength(rec.len, +1);
+  NoteInserted(index, 1);
 }
 
 void TzqMemoStrings::RawRemoveLines(int index, int count) {

@@ -98,6 +98,11 @@ class TzqMemoStrings {
   void RawInsert(int index, std::string_view s);
   // Inserts `lines` before index at once (0 <= index <= Count()).
   void RawInsertLines(int index, const std::vector<std::string_view>& lines);
+  // Inserts before `index` a line of `length` characters that `fill` writes
+  // straight into the line's block, so that a long line is not built
+  // elsewhere first and copied in. Nothing changes when `fill` throws or
+  // there is no memory for the line.
+  void RawInsertFilled(int index, std::size_t length, const std::function<void(char*)>& fill);
   // Removes `count` lines from index on at once, freeing their objects;
   // the range is clipped to the lines there are.
   void RawRemoveLines(int index, int count);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <vector>
@@ -205,6 +206,31 @@ TEST(MemoStringsTest, MaxLineLengthFollowsEveryChange) {
   s.Insert(0, std::string(20, 'x'));
   EXPECT_EQ(s.MaxLineLength(), 20);
   s.Assign(std::vector<std::string>{"q"});
+  EXPECT_EQ(s.MaxLineLength(), 1);
+}
+
+// A line written in place lands where asked, long or short, takes attributes
+// like any line, and a fill that fails leaves the store as it was.
+TEST(MemoStringsTest, RawInsertFilledWritesTheLineInPlace) {
+  TzqMemoStrings s;
+  s.RawAdd("a");
+  s.RawAdd("c");
+  const std::string big(5 << 20, 'q');  // a block of its own, on huge pages where there are
+  s.RawInsertFilled(1, 1, [](char* out) { *out = 'b'; });
+  s.RawInsertFilled(3, big.size(), [&](char* out) { std::memcpy(out, big.data(), big.size()); });
+  s.RawInsertFilled(0, 0, [](char*) { ADD_FAILURE(); });
+  EXPECT_EQ(All(s), (std::vector<std::string>{"", "a", "b", "c", big}));
+  EXPECT_EQ(s.MaxLineLength(), static_cast<int>(big.size()));
+  s.StoreLineAttrs(4, std::string(big.size(), '\1'));
+  EXPECT_EQ(s.Get(4), big);
+  EXPECT_EQ(s.LineAttrs(4).size(), big.size());
+
+  EXPECT_THROW(s.RawInsertFilled(1, 3, [](char*) { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_THROW(s.RawInsertFilled(6, 3, [](char*) {}), EListError);
+  EXPECT_EQ(s.Count(), 5);
+  EXPECT_EQ(s.Get(1), "a");
+  s.RawRemoveLines(3, 2);
+  EXPECT_EQ(All(s), (std::vector<std::string>{"", "a", "b"}));
   EXPECT_EQ(s.MaxLineLength(), 1);
 }
 
