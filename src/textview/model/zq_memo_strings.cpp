@@ -26,7 +26,11 @@ void TzqMemoStrings::CheckIndex(int index) const {
 
 std::size_t TzqMemoStrings::Cap(const LineRec& rec) {
   const std::uint32_t c = rec.bits >> 4;
-  return c == kCapExact ? std::size_t{rec.len} + rec.attrLen : c;
+  if (c != kCapExact) return c;
+  // A block too large to note was at least kCapExact bytes when it was made,
+  // and stays that large however short its line is rewritten in place; so it
+  // is always freed as the heap block it is, never as a piece of a chunk.
+  return std::max<std::size_t>(std::size_t{rec.len} + rec.attrLen, kCapExact);
 }
 
 void TzqMemoStrings::SetCap(LineRec& rec, std::size_t cap) {

@@ -234,6 +234,22 @@ TEST(MemoStringsTest, RawInsertFilledWritesTheLineInPlace) {
   EXPECT_EQ(s.MaxLineLength(), 1);
 }
 
+// A line too long for its block's size to be noted, rewritten short in place,
+// still frees its block as the heap block it is (not as a piece of a chunk).
+TEST(MemoStringsTest, HugeLineRewrittenShortIsFreedWhole) {
+  TzqMemoStrings s;
+  const std::size_t huge = std::size_t{1} << 28;  // the store leaves the pages untouched
+  s.RawInsertFilled(0, huge, [](char* out) { *out = 'x'; });
+  s.Put(0, "short");
+  s.SetLineAttrs(0, "");
+  EXPECT_EQ(s.Get(0), "short");
+  s.Put(0, std::string(100, 'y'));  // grows in place, within the block
+  EXPECT_EQ(s.Get(0), std::string(100, 'y'));
+  s.RawRemoveLines(0, 1);
+  s.RawAdd("after");
+  EXPECT_EQ(s.Get(0), "after");
+}
+
 // The refresh walk reaches exactly the stale lines, in order, also those that
 // the refresh itself marks stale further down.
 TEST(MemoStringsTest, RefreshWalksStaleLinesOnly) {
