@@ -62,11 +62,11 @@ class BenchHost : public RunHost {
     if (limit_ != 0 && steps_ >= limit_) ctl_.StopRun();
   }
   void ClearProtocol() override {}
-  void AddStep(int row, const Substitution& s, std::string_view before) override {
+  void AddStep(int row, const Substitution& s, std::string_view before, std::size_t position) override {
     ++steps_;
     if (format_) {
-      int p = 0, r = 0;
-      FormatStep(row, s, before, ruleLine_, workLine_, p, r);
+      TInfo info;
+      FormatStep(row, s, before, position, ruleLine_, workLine_, info);
       benchmark::DoNotOptimize(workLine_.data());
     }
   }

@@ -84,15 +84,17 @@ class BenchForm : public TMainForm {
  public:
   using TMainForm::TMainForm;
   bool RecordProtocol = true;
-  void AddStep(int row, const Substitution& s, std::string_view workBefore) override {
-    if (RecordProtocol) TMainForm::AddStep(row, s, workBefore);
+  void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) override {
+    if (RecordProtocol) TMainForm::AddStep(row, s, workBefore, position);
   }
 };
 
 struct Window {
   FakeDialogs dialogs;
   BenchForm form{dialogs};
+  TProtocolWin protocol{&form};  // hidden, as at program start
   Window() {
+    form.SetProtocolWin(&protocol);
     form.show();
     form.activateWindow();
     for (int i = 0; i < 10; ++i) QApplication::processEvents();

@@ -36,12 +36,11 @@ class HeadlessHost : public RunHost {
   }
 
   void ClearProtocol() override {}
-  void AddStep(int row, const Substitution& s, std::string_view workBefore) override {
+  void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) override {
     ++steps_;
     if (!protocol_) return;
-    int patternPos = 0;
-    int replacementPos = 0;
-    FormatStep(row, s, workBefore, ruleLine_, workLine_, patternPos, replacementPos);
+    TInfo info;
+    FormatStep(row, s, workBefore, position, ruleLine_, workLine_, info);
     if (maxOutput_ != 0 && !outputLimit_) {
       const std::uint64_t size = protocol_->SizeOf(ruleLine_) + protocol_->SizeOf(workLine_) + 2;
       if (protocol_->Written() + size > maxOutput_) outputLimit_ = true;

@@ -73,7 +73,7 @@ void RunController::PerformStep(const Selection& s) {
   const std::size_t match = finder_.PositionNow(s, work, host_.WorkStringRevision());
   if (LengthAfter(*s.Rule, work, match) > kMaxWorkStringLength)
     throw RunError("Рабочая строка стала бы длиннее 64 МБ. Выполнение остановлено.");
-  host_.AddStep(s.Row, *s.Rule, work);
+  host_.AddStep(s.Row, *s.Rule, work, match);
   finder_.Rewrite(work, s, host_.WorkStringRevision());
   host_.WorkStringChanged();
 }

@@ -3,6 +3,7 @@
 // it with its widgets; the command-line runner, the benchmarks and the tests
 // implement it without any window.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,9 +44,11 @@ class RunHost {
   // Makes `row` the table's current row, scrolled into view.
   virtual void MakeCurrentRow(int row) = 0;
 
-  // The protocol sink.
+  // The protocol sink. AddStep is called before the rewrite; `position` is
+  // where the step rewrites `workBefore` (0-based; npos: in front), so that
+  // the protocol need not look for the pattern again.
   virtual void ClearProtocol() = 0;
-  virtual void AddStep(int row, const Substitution& s, std::string_view workBefore) = 0;
+  virtual void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) = 0;
 
   // Starts the pacing timer with an interval; its tick must call
   // RunController::RunTimerTimer.

@@ -1,5 +1,6 @@
 // The program entry: the application and its icon, Qt's Russian texts, the
-// windows (the main window, the about box, the help window), and the task
+// windows (the main window, the about box, the help window, the protocol
+// window, in this order; only the main window is shown), and the task
 // file named on the command line (or opened from the desktop, which names it
 // the same way).
 
@@ -11,6 +12,7 @@
 #include "main/app_icon.h"
 #include "main/main_form.h"
 #include "platform/qt_dialogs.h"
+#include "protocol/protocol_win.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -23,8 +25,10 @@ int main(int argc, char** argv) {
   dialogs.SetOwner(&form);
   divere::TAboutBox aboutBox(&form);
   divere::THelpForm helpForm(&form);
+  divere::TProtocolWin protocolWin(&form);
   form.AboutBox = &aboutBox;
   form.HelpForm = &helpForm;
+  form.SetProtocolWin(&protocolWin);
   form.show();
   const QStringList args = QCoreApplication::arguments();
   if (args.size() > 1) form.OpenTaskFile(divere::QStringToPath(args.at(1)));

@@ -380,6 +380,8 @@ void TMainForm::CreateMenus() {
   N3->setObjectName(QStringLiteral("N3"));
   ProtocolMI = item(N3, "ProtocolMI", QStringLiteral("Протокол замен"), QKeySequence(Qt::CTRL | Qt::Key_P),
                     &TMainForm::ProtocolBtnClick);
+  // Checked while the protocol window is shown; the handler sets it.
+  ProtocolMI->setCheckable(true);
 
   N5 = bar->addMenu(QStringLiteral("?"));
   N5->setObjectName(QStringLiteral("N5"));
@@ -518,6 +520,26 @@ void TMainForm::UpdateCaption() {
     setWindowTitle(QStringLiteral("Нормальный алгорифм Дивере"));
   else
     setWindowTitle(QStringLiteral("Нормальный алгорифм Дивере: ") + PathToQString(CaptionFileName));
+}
+
+void TMainForm::SetProtocolWin(TProtocolWin* win) {
+  ProtocolWin = win;
+  if (!win) return;
+  // Closed with its own close box, the window is hidden: the menu says so.
+  win->OnClose = [this] { ProtocolMI->setChecked(false); };
+  ProtocolMI->setChecked(win->isVisible());
+}
+
+void TMainForm::ProtocolBtnClick() {
+  if (!ProtocolWin) return;
+  if (ProtocolWin->isVisible()) {
+    ProtocolWin->hide();
+    ProtocolMI->setChecked(false);
+  } else {
+    // Not modal; as a tool window of this one it stays above it.
+    ProtocolWin->show();
+    ProtocolMI->setChecked(true);
+  }
 }
 
 void TMainForm::HelpMIClick() {

@@ -7,11 +7,12 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/run_controller.h"
 #include "engine/run_host.h"
@@ -21,7 +22,7 @@
 #include "main/work_edit.h"
 #include "platform/qt_menu_items.h"
 #include "platform/qt_settings_store.h"
-#include "protocol/protocol_lines.h"
+#include "protocol/protocol_win.h"
 
 class QAction;
 class QActionGroup;
@@ -86,9 +87,13 @@ class TMainForm : public QMainWindow, public RunHost {
   QAction* ProtocolMI;
   QAction *HelpMI, *AboutMI;
 
-  // The help window and the about box, made by the program entry after this window.
+  // The help window, the about box and the protocol window, made by the
+  // program entry after this window.
   QDialog* HelpForm = nullptr;
   QDialog* AboutBox = nullptr;
+  QPointer<TProtocolWin> ProtocolWin;
+  // Makes `win` the protocol of the runs, shown and hidden by ProtocolBtnClick.
+  void SetProtocolWin(TProtocolWin* win);
 
   // ---- window state
   std::string StoredWorkString;
@@ -110,7 +115,8 @@ class TMainForm : public QMainWindow, public RunHost {
 
   RunController& Runner() { return runner_; }
   TzqFileMan& Document() { return zqFileMan1; }
-  ProtocolLog& Protocol() { return protocol_; }
+  // The protocol's record (the protocol window must be set).
+  const ProtocolRecorder& Protocol() const { return ProtocolWin->Record(); }
   // The work string as the run sees it (CP1251); the field may show it a
   // moment later during a run at full speed.
   const std::string& WorkText() const { return work_; }
@@ -132,7 +138,7 @@ class TMainForm : public QMainWindow, public RunHost {
   void StopBtnClick();
   void RunTimerTimer();
   void VMinMIClick(QAction* item);
-  void ProtocolBtnClick() {}
+  void ProtocolBtnClick();
   void HelpMIClick();
   void AboutMIClick();
   void StoreBtnClick();
@@ -187,7 +193,7 @@ class TMainForm : public QMainWindow, public RunHost {
   void RepaintRow(int row) override;
   void MakeCurrentRow(int row) override;
   void ClearProtocol() override;
-  void AddStep(int row, const Substitution& s, std::string_view workBefore) override;
+  void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) override;
   void StartTimer(int intervalMs) override;
   void Sleep(int ms) override;
   void ProcessMessages(bool mayDefer) override;
@@ -212,7 +218,7 @@ class TMainForm : public QMainWindow, public RunHost {
   // After the table's rows have been replaced: the current row and the row buttons.
   void TableRowsReplaced();
   // Shows what a run at full speed left for the next pass: the work string,
-  // the current row and the rows to repaint.
+  // the current row, the rows to repaint and the new protocol lines.
   void FlushRunView();
   // After a run or step command returns: show its state, then close when a
   // close was asked for during the run.
@@ -225,16 +231,21 @@ class TMainForm : public QMainWindow, public RunHost {
   QtSettingsStore registry_;
   std::unique_ptr<QtMenu> fileMenu_;  // FileMenu as the recent files list sees it
   QObject* fileDrop_ = nullptr;       // opens task files dropped onto the window
-  ProtocolLog protocol_;
   QPixmap arrow_, grayArrow_;
 
   std::string work_;               // the work string (CP1251), which WorkEdit shows and edits
   std::uint64_t workRevision_ = 0; // counts changes of work_ other than the run's rewrites
   bool workShown_ = true;          // WorkEdit shows work_
   int pendingCurrentRow_ = -1;     // a current-row change left for the next pass
-  std::set<int> pendingRepaints_;  // rows to repaint at the next pass
+  // Rows to repaint at the next pass: a run repaints the same one or two
+  // rows at every step, so a short list that is searched beats a set.
+  std::vector<int> pendingRepaints_;
   int passDepth_ = 0;              // inside a pass of event processing
   QElapsedTimer sincePass_;
+  qint64 callsSinceClock_ = 0;     // deferrable calls since the clock was last read
+  qint64 callsToClock_ = 1;        // calls from one reading to the next
+  qint64 lastClockNs_ = 0;         // sincePass_ at the last reading
+  qint64 passDueNs_ = 15'000'000;  // the next pass is due when sincePass_ reaches this
   long long eventPasses_ = 0;
   bool closePending_ = false;
   bool framed_ = false;

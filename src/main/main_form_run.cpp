@@ -1,9 +1,16 @@
 // The main window's run commands and its side of the run loop (RunHost):
 // what a run shows, and how often a run at full speed takes user input.
+//
+// At full speed a step only notes what changed (the work string, the rows
+// to repaint, the current row, the protocol's new lines); each pass of event
+// processing, about every 15 ms, first shows what was noted. So a step costs
+// the same whether the protocol window is shown or not, and the windows are
+// painted once per pass rather than once per step.
 #include <QApplication>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -16,13 +23,23 @@ namespace divere {
 
 namespace {
 // Full-speed runs show their progress and take user input this often.
-constexpr int kPassIntervalMs = 15;
+constexpr qint64 kPassIntervalNs = 15'000'000;
+// Between passes the clock is read about this often, not at every step,
+// and at least once per this many bytes of the word times steps.
+constexpr qint64 kClockEveryNs = 250'000;
+constexpr qint64 kClockBytes = 4 << 20;
+constexpr qint64 kMaxClockCalls = 4096;
 }  // namespace
 
 void TMainForm::RunBtnClick() {
   // A cell still being edited is closed first: its closing report counts as
   // an edit, which would otherwise stop the new run at its first highlight.
-  if (!runner_.LoopActive()) ProgrGrid->HideEditor();
+  if (!runner_.LoopActive()) {
+    ProgrGrid->HideEditor();
+    // The new run's steps may cost anything: the clock is read at its first.
+    callsSinceClock_ = 0;
+    callsToClock_ = 1;
+  }
   runner_.RunBtnClick();
   AfterRunCommand();
 }
@@ -66,10 +83,13 @@ void TMainForm::WorkStringChanged() {
 }
 
 void TMainForm::RepaintRow(int row) {
-  if (DeferViewChanges())
-    pendingRepaints_.insert(row);
-  else
+  if (!DeferViewChanges()) {
     ProgrGrid->RepaintRow(row);
+    return;
+  }
+  for (int pending : pendingRepaints_)
+    if (pending == row) return;
+  pendingRepaints_.push_back(row);
 }
 
 void TMainForm::MakeCurrentRow(int row) {
@@ -96,12 +116,16 @@ void TMainForm::FlushRunView() {
     for (int row : pendingRepaints_) ProgrGrid->RepaintRow(row);
     pendingRepaints_.clear();
   }
+  if (ProtocolWin) ProtocolWin->ShowNewSteps();
 }
 
-void TMainForm::ClearProtocol() { protocol_.ClearProtocol(); }
+void TMainForm::ClearProtocol() {
+  if (ProtocolWin) ProtocolWin->ClearProtocol();
+}
 
-void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBefore) {
-  protocol_.AddStep(row, s, workBefore);
+void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
+  // The protocol window shows the step at the next FlushRunView.
+  if (ProtocolWin) ProtocolWin->AddStep(row, s, workBefore, position);
 }
 
 void TMainForm::StartTimer(int intervalMs) {
@@ -112,14 +136,43 @@ void TMainForm::StartTimer(int intervalMs) {
 
 void TMainForm::Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// At full speed most calls only count: the clock is read every so many
+// calls, as many as take about kClockEveryNs at the pace of the steps seen
+// since the last reading. The count starts at 1 after every pass (an edit
+// may have changed what a step costs), at most doubles per reading, and is
+// held down by the length of the word, since a step may move the whole word
+// (a rewrite near its start) where the steps before it did not.
+//
+// Input waits for the gap and for the pass that ends it, so the next pass
+// is due that much sooner than kPassIntervalNs as the last pass took.
 void TMainForm::ProcessMessages(bool mayDefer) {
-  if (mayDefer && sincePass_.elapsed() < kPassIntervalMs) return;
+  qint64 passStart = -1;
+  if (mayDefer) {
+    if (++callsSinceClock_ < callsToClock_) return;
+    const qint64 now = sincePass_.nsecsElapsed();
+    if (now < passDueNs_) {
+      const qint64 perCall = std::max<qint64>((now - lastClockNs_) / callsSinceClock_, 1);
+      const qint64 byWord = std::max<qint64>(kClockBytes / static_cast<qint64>(work_.size() + 1), 1);
+      const qint64 toPass = (passDueNs_ - now) / perCall + 1;
+      callsToClock_ = std::clamp<qint64>(
+          std::min({kClockEveryNs / perCall, 2 * callsSinceClock_, byWord, toPass}), 1, kMaxClockCalls);
+      callsSinceClock_ = 0;
+      lastClockNs_ = now;
+      return;
+    }
+    passStart = now;
+  }
   FlushRunView();
   ++passDepth_;
   ++eventPasses_;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   --passDepth_;
+  const qint64 pass = passStart >= 0 ? sincePass_.nsecsElapsed() - passStart : 0;
+  passDueNs_ = std::clamp(kPassIntervalNs - pass, kPassIntervalNs / 3, kPassIntervalNs);
   sincePass_.restart();
+  lastClockNs_ = 0;
+  callsSinceClock_ = 0;
+  callsToClock_ = 1;
 }
 
 void TMainForm::ShowInfo(const std::string& text) {

@@ -6,10 +6,22 @@ namespace divere {
 namespace {
 constexpr std::string_view kArrow = "\" -> \"";   // between the two words of a line
 constexpr std::string_view kWorkIndent = "    \"";  // four blanks and a quote
+
+std::size_t DecimalLength(int row) {
+  char digits[16];
+  return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, row).ptr - digits);
+}
 }  // namespace
 
-void FormatStep(int row, const Substitution& s, std::string_view workBefore, std::string& ruleLine,
-                std::string& workLine, int& patternPos, int& replacementPos) {
+std::size_t StepLinesLength(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
+  const std::size_t rule = DecimalLength(row) + 3 + s.Pattern.size() + kArrow.size() + s.Replacement.size() + 1;
+  const std::size_t work =
+      kWorkIndent.size() + workBefore.size() + kArrow.size() + LengthAfter(s, workBefore, position) + 1;
+  return rule + work;
+}
+
+void FormatStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
+                std::string& ruleLine, std::string& workLine, TInfo& info) {
   char digits[16];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, row);
   ruleLine.assign(digits, end);
@@ -19,10 +31,12 @@ void FormatStep(int row, const Substitution& s, std::string_view workBefore, std
   ruleLine += s.Replacement;
   ruleLine += '"';
 
-  const std::size_t match = MatchPosition(s, workBefore);
-  const std::size_t removed = match == std::string_view::npos ? 0 : s.Pattern.size();
-  const std::size_t at = match == std::string_view::npos ? 0 : match;
-  workLine.assign(kWorkIndent);
+  const bool inFront = position == std::string_view::npos || position > workBefore.size();
+  const std::size_t at = inFront ? 0 : position;
+  const std::size_t removed = inFront ? 0 : std::min(s.Pattern.size(), workBefore.size() - at);
+  workLine.clear();
+  workLine.reserve(kWorkIndent.size() + 2 * workBefore.size() + kArrow.size() + s.Replacement.size() + 1);
+  workLine += kWorkIndent;
   workLine += workBefore;
   workLine += kArrow;
   workLine.append(workBefore.substr(0, at));
@@ -30,49 +44,33 @@ void FormatStep(int row, const Substitution& s, std::string_view workBefore, std
   workLine.append(workBefore.substr(at + removed));
   workLine += '"';
 
-  // P is the 1-based match position, 1 when the replacement went in front.
+  // P is the 1-based match position, 1 when the replacement went in front;
+  // the old word starts at column 6 and the new one at L + 12.
   const int p = static_cast<int>(at) + 1;
-  patternPos = p + 5;
-  replacementPos = static_cast<int>(workBefore.size()) + 11 + p;
+  info.PatternPos = p + 5;
+  info.PatternLength = static_cast<int>(removed);
+  info.ReplacementPos = static_cast<int>(workBefore.size()) + 11 + p;
+  info.ReplacementLength = static_cast<int>(s.Replacement.size());
 }
 
-void ProtocolLineAttrs(int lineNo, std::string_view line, const std::vector<TInfo>& info,
-                       const ProtocolStyles& styles, std::string& attrs) {
+void ProtocolLineAttrs(int lineNo, std::string_view line, const TInfo* info, const ProtocolStyles& styles,
+                       std::string& attrs) {
   if (lineNo % 2 == 0) {
     attrs.assign(line.size(), styles.RuleLineStyle);
     return;
   }
   attrs.assign(line.size(), styles.WorkLineStyle);
-  const std::size_t step = static_cast<std::size_t>(lineNo / 2);
-  if (lineNo < 0 || step >= info.size()) return;  // a line without a record stays plain
-  const TInfo& i = info[step];
+  if (!info) return;  // a line without a record stays plain
   // Colours a 1-based range, only where it lies inside the line.
-  auto colour = [&](int pos, std::size_t length) {
-    if (length == 0 || pos < 1 || static_cast<std::size_t>(pos) - 1 + length > attrs.size()) return;
-    attrs.replace(static_cast<std::size_t>(pos) - 1, length, length, styles.ChangeStyle);
+  auto colour = [&](int pos, int length) {
+    if (length <= 0 || pos < 1) return;
+    const std::size_t from = static_cast<std::size_t>(pos) - 1;
+    const std::size_t n = static_cast<std::size_t>(length);
+    if (from > attrs.size() || n > attrs.size() - from) return;
+    attrs.replace(from, n, n, styles.ChangeStyle);
   };
-  colour(i.PatternPos, i.Pattern.size());
-  colour(i.ReplacementPos, i.Replacement.size());
-}
-
-void ProtocolLog::ClearProtocol() {
-  lines_.clear();
-  info_.clear();
-  bytes_ = 0;
-}
-
-void ProtocolLog::AddStep(int row, const Substitution& s, std::string_view workBefore) {
-  // Both lines hold the word before and after the step, plus at most 60
-  // bytes of row number, quotes, arrows and the two words of the rule.
-  const std::size_t stepBytes = 2 * (workBefore.size() + s.Replacement.size() + s.Pattern.size()) + 60;
-  if (bytes_ + stepBytes > maxBytes_)
-    throw RunError("Протокол замен стал бы больше " + std::to_string(maxBytes_ >> 20) +
-                   " МБ. Выполнение остановлено.");
-  bytes_ += stepBytes;
-  TInfo& i = info_.emplace_back(TInfo{s.Pattern, s.Replacement, 0, 0});
-  lines_.resize(lines_.size() + 2);
-  FormatStep(row, s, workBefore, lines_[lines_.size() - 2], lines_.back(), i.PatternPos,
-             i.ReplacementPos);
+  colour(info->PatternPos, info->PatternLength);
+  colour(info->ReplacementPos, info->ReplacementLength);
 }
 
 }  // namespace divere

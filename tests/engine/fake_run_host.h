@@ -24,8 +24,10 @@ class FakeRunHost : public divere::RunHost {
   void ClearProtocol() override {
     ++clears;
     steps.clear();
+    positions.clear();
   }
-  void AddStep(int row, const divere::Substitution& s, std::string_view before) override {
+  void AddStep(int row, const divere::Substitution& s, std::string_view before, std::size_t position) override {
+    positions.push_back(position);
     steps.push_back(std::to_string(row) + ":" + s.Pattern + ">" + s.Replacement + "@" + std::string(before));
   }
   void StartTimer(int intervalMs) override {
@@ -78,6 +80,7 @@ class FakeRunHost : public divere::RunHost {
   int currentRow = 0;
   std::vector<int> repaints, timerIntervals;
   std::vector<std::string> steps, boxes;
+  std::vector<std::size_t> positions;  // where each recorded step rewrote its word
   divere::RunControls controls;
   int clock = 0, timerDue = 0;
   bool timerOn = false;

@@ -42,6 +42,9 @@ TEST(RunController, ContinuousRunToItsEnd) {
             (std::vector<std::string>{"7:>*@1011", "5:*1>1*@*1011", "4:*0>0*@1*011", "5:*1>1*@10*11",
                                       "5:*1>1*@101*1", "6:*>#@1011*", "1:1#>#0@1011#", "1:1#>#0@101#0",
                                       "2:0#>1@10#00"}));
+  // Where each step rewrote its word, handed to the protocol (npos: in front).
+  const std::size_t front = std::string_view::npos;
+  EXPECT_EQ(rig.host.positions, (std::vector<std::size_t>{front, 0, 1, 2, 3, 4, 3, 2, 1}));
   EXPECT_EQ(rig.host.boxes, std::vector<std::string>{kFinished});
   EXPECT_EQ(rig.ctl.State().HighlightedRow, -1);
   EXPECT_EQ(rig.host.controls, Idle());
@@ -183,6 +186,7 @@ TEST(RunController, WorkStringEditDuringWaitDoesNotStop) {
   };
   rig.ctl.RunBtnClick();
   EXPECT_EQ(rig.host.work, "xb");
+  EXPECT_EQ(rig.host.positions, std::vector<std::size_t>{1});  // where the pattern stands after the edit
   EXPECT_EQ(rig.host.boxes, std::vector<std::string>{kFinished});
   EXPECT_EQ(rig.host.modifiedMarks, 0);
 }
@@ -226,7 +230,7 @@ TEST(RunController, NeverRunsNestedInItself) {
 TEST(RunController, FailureShowsErrorAndRestoresControls) {
   struct ThrowingHost : FakeRunHost {
     using FakeRunHost::FakeRunHost;
-    void AddStep(int, const Substitution&, std::string_view) override { throw std::runtime_error("disk full"); }
+    void AddStep(int, const Substitution&, std::string_view, std::size_t) override { throw std::runtime_error("disk full"); }
   } host({{"a", "b", ""}}, "a");
   RunController ctl(host);
   host.controller = &ctl;

@@ -15,6 +15,8 @@ void MainFormTest::UseTestSettings() {
 void MainFormTest::SetUp() {
   UseTestSettings();
   form = std::make_unique<TMainForm>(dialogs);
+  protocol = new TProtocolWin(form.get());
+  form->SetProtocolWin(protocol);
   form->show();
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

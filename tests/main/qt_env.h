@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -40,6 +41,8 @@ class MainFormTest : public ::testing::Test {
   QTemporaryDir settingsDir;
   FakeDialogs dialogs;
   std::unique_ptr<TMainForm> form;
+  // Made after the window, as the program makes it, hidden; the window owns it.
+  QPointer<TProtocolWin> protocol;
 };
 
 }  // namespace divere

@@ -6,81 +6,84 @@ using namespace divere;
 
 namespace {
 const ProtocolStyles kStyles{'W', 'R', 'C'};
-}
+constexpr std::size_t kFront = std::string_view::npos;
+}  // namespace
 
-// Each case: a step, its two lines, and the second line's attributes
-// (W work line, C changed word).
+// Each case: a step, its two lines, where its words stand, and the second
+// line's attributes (W work line, C changed word).
 TEST(ProtocolLines, StepsAndTheirColours) {
   struct Case {
     int row;
     Substitution s;
     const char* work;
+    std::size_t position;
     const char* ruleLine;
     const char* workLine;
     int patternPos, replacementPos;
     const char* attrs;
   } cases[] = {
-      {3, {"ab", "d", false}, "xaby", "3: \"ab\" -> \"d\"", "    \"xaby\" -> \"xdy\"", 7, 17,
+      // row 3, ab -> d on xaby
+      {3, {"ab", "d", false}, "xaby", 1, "3: \"ab\" -> \"d\"", "    \"xaby\" -> \"xdy\"", 7, 17,
        "WWWWWWCCWWWWWWWWCWW"},
       // empty pattern: nothing red in the old string, the prepended word red in the new one
-      {12, {"", "x", false}, "ab", "12: \"\" -> \"x\"", "    \"ab\" -> \"xab\"", 6, 14,
+      {12, {"", "x", false}, "ab", kFront, "12: \"\" -> \"x\"", "    \"ab\" -> \"xab\"", 6, 14,
        "WWWWWWWWWWWWWCWWW"},
-      // empty replacement: the erased pattern red, nothing in the new string
-      {1, {"b", "", true}, "abc", "1: \"b\" -> \"\"", "    \"abc\" -> \"ac\"", 7, 16,
+      // empty replacement, and a terminal step written like any other: the
+      // erased pattern red, nothing in the new string
+      {1, {"b", "", true}, "abc", 1, "1: \"b\" -> \"\"", "    \"abc\" -> \"ac\"", 7, 16,
        "WWWWWWCWWWWWWWWWW"},
       // quotes inside words are written unchanged
-      {2, {"\"", "'", false}, "a\"", "2: \"\"\" -> \"'\"", "    \"a\"\" -> \"a'\"", 7, 15,
+      {2, {"\"", "'", false}, "a\"", 1, "2: \"\"\" -> \"'\"", "    \"a\"\" -> \"a'\"", 7, 15,
        "WWWWWWCWWWWWWWCW"},
-      // the pattern no longer occurs (edited during a wait): the replacement goes in front
-      {4, {"zz", "q", false}, "ab", "4: \"zz\" -> \"q\"", "    \"ab\" -> \"qab\"", 6, 14,
-       "WWWWWCCWWWWWWCWWW"},
+      // the pattern no longer occurs (edited during a wait): the replacement
+      // goes in front and nothing of the old word is red, since nothing went
+      {4, {"zz", "q", false}, "ab", kFront, "4: \"zz\" -> \"q\"", "    \"ab\" -> \"qab\"", 6, 14,
+       "WWWWWWWWWWWWWCWWW"},
+      // the step acts where the engine says, not at the first occurrence
+      {5, {"a", "bb", false}, "aXa", 2, "5: \"a\" -> \"bb\"", "    \"aXa\" -> \"aXbb\"", 8, 17,
+       "WWWWWWWCWWWWWWWWCCW"},
+      // a match at the very end of the word
+      {1, {"yz", "", false}, "xyz", 1, "1: \"yz\" -> \"\"", "    \"xyz\" -> \"x\"", 7, 16,
+       "WWWWWWCCWWWWWWWW"},
   };
   for (const Case& c : cases) {
     std::string rule, work;
-    int p = 0, r = 0;
-    FormatStep(c.row, c.s, c.work, rule, work, p, r);
+    TInfo info;
+    FormatStep(c.row, c.s, c.work, c.position, rule, work, info);
     EXPECT_EQ(rule, c.ruleLine);
     EXPECT_EQ(work, c.workLine);
-    EXPECT_EQ(p, c.patternPos) << c.workLine;
-    EXPECT_EQ(r, c.replacementPos) << c.workLine;
+    EXPECT_EQ(info.PatternPos, c.patternPos) << c.workLine;
+    EXPECT_EQ(info.ReplacementPos, c.replacementPos) << c.workLine;
+    EXPECT_EQ(StepLinesLength(c.row, c.s, c.work, c.position), rule.size() + work.size()) << c.workLine;
 
-    const std::vector<TInfo> info = {TInfo{c.s.Pattern, c.s.Replacement, p, r}};
     std::string attrs;
-    ProtocolLineAttrs(1, work, info, kStyles, attrs);
+    ProtocolLineAttrs(1, work, &info, kStyles, attrs);
     EXPECT_EQ(attrs, c.attrs) << c.workLine;
-    ProtocolLineAttrs(0, rule, info, kStyles, attrs);
+    ProtocolLineAttrs(0, rule, &info, kStyles, attrs);
     EXPECT_EQ(attrs, std::string(rule.size(), 'R'));
   }
 }
 
+TEST(ProtocolLines, LinesAreRebuiltInTheSameBuffers) {
+  std::string rule, work;
+  TInfo info;
+  FormatStep(100, {"a", "b", false}, std::string(50, 'a'), 0, rule, work, info);
+  FormatStep(7, {"", "", false}, "", kFront, rule, work, info);
+  EXPECT_EQ(rule, "7: \"\" -> \"\"");
+  EXPECT_EQ(work, "    \"\" -> \"\"");
+  EXPECT_EQ(info.PatternLength, 0);
+  EXPECT_EQ(info.ReplacementLength, 0);
+}
+
 TEST(ProtocolLines, LineWithoutRecordStaysPlain) {
   std::string attrs;
-  ProtocolLineAttrs(3, "    \"a\" -> \"b\"", {}, kStyles, attrs);
+  ProtocolLineAttrs(3, "    \"a\" -> \"b\"", nullptr, kStyles, attrs);
   EXPECT_EQ(attrs, std::string(14, 'W'));
-  // A record whose range falls outside the line colours nothing.
-  ProtocolLineAttrs(1, "  ", {TInfo{"abc", "d", 7, 17}}, kStyles, attrs);
+  // A record whose ranges fall outside the line colours nothing.
+  const TInfo outside{7, 3, 17, 1};
+  ProtocolLineAttrs(1, "  ", &outside, kStyles, attrs);
   EXPECT_EQ(attrs, "WW");
-}
-
-TEST(ProtocolLog, ClearThenStepsStartAtLineZero) {
-  ProtocolLog log;
-  log.AddStep(1, {"a", "b", false}, "a");
-  log.ClearProtocol();
-  log.AddStep(2, {"1", "0", false}, "11");
-  log.AddStep(2, {"1", "0", true}, "01");
-  ASSERT_EQ(log.LineCount(), 4u);
-  EXPECT_EQ(log.Line(0), "2: \"1\" -> \"0\"");
-  EXPECT_EQ(log.Line(3), "    \"01\" -> \"00\"");
-  ASSERT_EQ(log.InfoList().size(), 2u);
-  EXPECT_EQ(log.InfoList()[1].PatternPos, 7);
-}
-
-TEST(ProtocolLog, RefusesAStepBeyondItsLimitAndClearFreesIt) {
-  ProtocolLog log(200);
-  const Substitution s{"a", "b", false};
-  log.AddStep(1, s, "aaaaaaaaaaaaaaaaaaaa");  // 2 * 22 + 60 = 104 bytes counted
-  EXPECT_THROW(log.AddStep(1, s, "baaaaaaaaaaaaaaaaaaa"), RunError);
-  EXPECT_EQ(log.LineCount(), 2u);  // the refused step left nothing behind
-  log.ClearProtocol();
-  EXPECT_NO_THROW(log.AddStep(1, s, "aaaaaaaaaaaaaaaaaaaa"));
+  const TInfo partly{2, 5, 0, 1};
+  ProtocolLineAttrs(1, "abcd", &partly, kStyles, attrs);
+  EXPECT_EQ(attrs, "WWWW");
 }

@@ -1,0 +1,179 @@
+// The protocol window in the program: shown and hidden by the main window's
+// command, filled by its runs.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+#include "main/main_form.h"
+#include "main/program_grid.h"
+#include "platform/fake_dialogs.h"
+#include "protocol/protocol_win.h"
+#include "textview/zq_syntax_memo.h"
+
+namespace divere {
+namespace {
+
+class ProtocolCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<TMainForm>(dialogs);
+    win = std::make_unique<TProtocolWin>(form.get());
+    form->SetProtocolWin(win.get());
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+  void TearDown() override {
+    win.reset();
+    form.reset();
+  }
+  void CtrlP(QWidget* target) { QTest::keyClick(target, Qt::Key_P, Qt::ControlModifier); }
+  void Program(TableRows rows, const char* work) {
+    form->ProgrGrid->Model().SetRows(std::move(rows));
+    form->WorkEdit->setText(QString::fromLatin1(work));
+  }
+
+  FakeDialogs dialogs;
+  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<TProtocolWin> win;
+};
+
+TEST_F(ProtocolCommandsTest, ButtonMenuAndCtrlPShowAndHideTheWindow) {
+  EXPECT_FALSE(win->isVisible());
+  EXPECT_TRUE(form->ProtocolMI->isCheckable());
+  EXPECT_FALSE(form->ProtocolMI->isChecked());
+  EXPECT_EQ(win->parentWidget(), form.get());  // a tool window of the main window
+
+  form->ProtocolBtn->click();
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_TRUE(form->ProtocolMI->isChecked());
+  form->ProtocolBtn->click();
+  EXPECT_FALSE(win->isVisible());
+  EXPECT_FALSE(form->ProtocolMI->isChecked());
+
+  form->ProtocolMI->trigger();
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_TRUE(form->ProtocolMI->isChecked());
+  form->ProtocolMI->trigger();
+  EXPECT_FALSE(win->isVisible());
+  EXPECT_FALSE(form->ProtocolMI->isChecked());
+
+  // Ctrl+P pressed repeatedly alternates, one toggle per press.
+  for (bool shown : {true, false, true, false}) {
+    CtrlP(form->ProgrGrid);
+    EXPECT_EQ(win->isVisible(), shown);
+    EXPECT_EQ(form->ProtocolMI->isChecked(), shown);
+  }
+}
+
+TEST_F(ProtocolCommandsTest, CtrlPInTheProtocolWindowHidesIt) {
+  form->ProtocolBtnClick();
+  win->activateWindow();
+  win->Memo->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+  CtrlP(win->Memo);
+  EXPECT_FALSE(win->isVisible());
+  EXPECT_FALSE(form->ProtocolMI->isChecked());
+}
+
+// Closing the window with its own close box hides it, keeps its content and
+// clears the menu's check mark, so that the next command shows it again.
+TEST_F(ProtocolCommandsTest, CloseBoxClearsTheCheckMarkAndKeepsTheContent) {
+  win->AddStep(1, {"a", "b", false}, "a", 0);
+  win->ShowNewSteps();
+  form->ProtocolBtnClick();
+  ASSERT_TRUE(form->ProtocolMI->isChecked());
+  EXPECT_TRUE(win->close());
+  EXPECT_FALSE(win->isVisible());
+  EXPECT_FALSE(form->ProtocolMI->isChecked());
+  EXPECT_EQ(win->Memo->Lines.Count(), 2);
+  form->ProtocolBtnClick();
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_TRUE(form->ProtocolMI->isChecked());
+  EXPECT_EQ(win->Memo->Lines[1], "    \"a\" -> \"b\"");
+}
+
+// Step, Step: nothing at the first press, which only highlights; the view
+// shows each later step at once, not at a later pass.
+TEST_F(ProtocolCommandsTest, StepSequenceShowsEachStepAtOnce) {
+  form->ProtocolBtnClick();
+  Program({{"1", "0", ""}}, "11");
+  form->StepBtnClick();
+  EXPECT_EQ(win->Memo->Lines.Count(), 1);
+  EXPECT_EQ(win->Memo->Lines[0], "");
+  form->StepBtnClick();
+  ASSERT_EQ(win->Memo->Lines.Count(), 2);
+  EXPECT_EQ(win->Memo->Lines[1], "    \"11\" -> \"01\"");
+  EXPECT_EQ(win->Memo->CaretY, 1);
+  form->StepBtnClick();
+  EXPECT_EQ(win->Memo->Lines.Count(), 4);
+  EXPECT_EQ(win->Memo->Lines[3], "    \"01\" -> \"00\"");
+}
+
+// At full speed the view is painted once per pass of event processing, not
+// once per step, and each paint shows every step made so far, the newest in
+// view.
+TEST_F(ProtocolCommandsTest, FullSpeedRunPaintsPerPassWithTheNewestStepInView) {
+  form->ProtocolBtnClick();
+  QApplication::processEvents();
+  form->VMaxMI->trigger();
+  Program({{"a", "b", ""}, {"b", "a", ""}}, "xxxxaxxxx");
+
+  struct PaintWatch : QObject {
+    TProtocolWin* win = nullptr;
+    int paints = 0;
+    bool allShown = true;
+    bool newestInView = true;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) {
+        ++paints;
+        const int lines = win->Memo->Lines.Count();
+        allShown &= lines == static_cast<int>(2 * win->Record().StepCount());
+        newestInView &= win->Memo->LastVisibleLine() >= lines - 1;
+      }
+      return false;
+    }
+  } watch;
+  watch.win = win.get();
+  win->Memo->installEventFilter(&watch);
+  QTimer::singleShot(300, form.get(), [this] { form->StopBtnClick(); });
+  const long long passes = form->EventPasses();
+  form->RunBtnClick();
+  win->Memo->removeEventFilter(&watch);
+
+  const long long steps = static_cast<long long>(win->Record().StepCount());
+  const long long passesInRun = form->EventPasses() - passes;
+  EXPECT_GT(steps, 1000);
+  EXPECT_GT(watch.paints, 0);
+  EXPECT_LE(watch.paints, passesInRun + 2);
+  EXPECT_LT(watch.paints * 20, steps);
+  EXPECT_TRUE(watch.allShown);
+  EXPECT_TRUE(watch.newestInView);
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Text, "Программа остановлена пользователем.");
+}
+
+// A new run starts a fresh protocol, whatever the last one held.
+TEST_F(ProtocolCommandsTest, RunStartsAFreshProtocol) {
+  Program({{"1", "0", ""}}, "111");
+  form->VMaxMI->trigger();
+  form->RunBtnClick();
+  ASSERT_EQ(win->Memo->Lines.Count(), 6);
+  form->WorkEdit->setText(QStringLiteral("1"));
+  form->RunBtnClick();
+  ASSERT_EQ(win->Memo->Lines.Count(), 2);
+  EXPECT_EQ(win->Memo->Lines[0], "1: \"1\" -> \"0\"");
+  EXPECT_EQ(win->Memo->Lines[1], "    \"1\" -> \"0\"");
+  EXPECT_EQ(win->InfoList().Count(), 1u);
+}
+
+}  // namespace
+}  // namespace divere

@@ -1,0 +1,284 @@
+#include "protocol/protocol_win.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <memory>
+
+#include "cp.h"
+#include "textview/zq_syntax_memo.h"
+
+namespace divere {
+namespace {
+
+constexpr std::size_t kFront = std::string_view::npos;
+const QRgb kNavy = qRgb(0, 0, 128);
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kBlack = qRgb(0, 0, 0);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+class ProtocolWinTest : public ::testing::Test {
+ protected:
+  void SetUp() override { win = std::make_unique<TProtocolWin>(); }
+
+  // Steps as the engine hands them over, then shown as at an event pass.
+  void Steps(std::initializer_list<std::tuple<int, Substitution, std::string, std::size_t>> steps) {
+    for (const auto& [row, s, work, position] : steps) win->AddStep(row, s, work, position);
+    win->ShowNewSteps();
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> v;
+    for (int i = 0; i < win->Memo->Lines.Count(); ++i) v.emplace_back(win->Memo->Lines[i]);
+    return v;
+  }
+  void Show() {
+    win->show();
+    QApplication::setActiveWindow(win.get());
+    win->Memo->setFocus();
+    QApplication::processEvents();
+  }
+  // Text pixels in their exact colours.
+  void SharpFont() {
+    QFont f = win->Memo->Font();
+    f.setStyleStrategy(QFont::NoAntialias);
+    win->Memo->SetFont(f);
+  }
+  QImage Render() { return win->Memo->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  // How many pixels of a text cell (column and line of the text) have a colour.
+  int CellPixels(const QImage& img, int col, int line, QRgb colour) {
+    const ZqRect r = win->Memo->CellRect(col - win->Memo->LeftCol, line - win->Memo->TopLine);
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) n += img.pixel(x, y) == colour;
+    return n;
+  }
+
+  std::unique_ptr<TProtocolWin> win;
+};
+
+TEST_F(ProtocolWinTest, WindowAndViewAsDesigned) {
+  EXPECT_EQ(win->objectName(), QStringLiteral("ProtocolWin"));
+  EXPECT_EQ(win->windowTitle(), QStringLiteral("Протокол замен"));
+  EXPECT_EQ(win->windowType(), Qt::Tool);
+  EXPECT_FALSE(win->windowFlags() & Qt::WindowStaysOnTopHint);  // above its owner only
+  EXPECT_EQ(win->font().family(), QStringLiteral("MS Sans Serif"));
+  EXPECT_EQ(win->font().pixelSize(), 13);
+  EXPECT_FALSE(win->isVisible());
+
+  TzqSyntaxMemo* m = win->Memo;
+  EXPECT_EQ(m->objectName(), QStringLiteral("Memo"));
+  EXPECT_TRUE(m->ReadOnly());
+  EXPECT_TRUE(m->HiddenCaret());
+  EXPECT_EQ(m->GutterWidth(), 0);
+  EXPECT_EQ(m->GutterColor(), win->palette().color(QPalette::Button));
+  EXPECT_EQ(m->Font().family(), QStringLiteral("Courier New"));
+  EXPECT_EQ(m->Font().pixelSize(), 13);
+  EXPECT_EQ(m->BkColor(), QColor(255, 255, 255));
+  EXPECT_EQ(m->SelColor(), QColor(255, 255, 255));
+  EXPECT_EQ(m->SelBkColor(), QColor(0, 0, 128));
+  EXPECT_EQ(m->TabSize(), 4);
+  EXPECT_EQ(m->UndoLimit(), 100);
+  EXPECT_TRUE(m->AutoIndent());
+  EXPECT_FALSE(m->DelErase());
+  EXPECT_FALSE(m->CaseSensitive());
+  EXPECT_EQ(m->cursor().shape(), Qt::IBeamCursor);
+  EXPECT_TRUE(m->focusPolicy() & Qt::TabFocus);
+  EXPECT_EQ(Lines(), std::vector<std::string>{""});
+  EXPECT_EQ(m->DelimiterStyle, (TCharStyle{TRgb{0, 0, 255}, clWhite, 0}));
+  EXPECT_EQ(m->CommentStyle, (TCharStyle{clSilver, clWhite, fsItalic}));
+  EXPECT_EQ(m->NumberStyle, (TCharStyle{clNavy, clWhite, fsBold}));
+
+  // The window's three styles follow the view's own four.
+  EXPECT_EQ(win->WorkLineStyle, 4);
+  EXPECT_EQ(win->RuleLineStyle, 5);
+  EXPECT_EQ(win->ChangeStyle, 6);
+  EXPECT_EQ(m->Styles.Items(4), (TCharStyle{clBlack, clWhite, fsBold}));
+  EXPECT_EQ(m->Styles.Items(5), (TCharStyle{clNavy, clWhite, 0}));
+  EXPECT_EQ(m->Styles.Items(6), (TCharStyle{TRgb{255, 0, 0}, clWhite, fsBold}));
+
+  Show();
+  EXPECT_EQ(win->frameGeometry(), QRect(641, 190, 551, 351));
+  EXPECT_EQ(m->geometry(), win->rect());  // the view fills the window
+  EXPECT_FALSE(m->CaretShown);            // focused, yet no caret
+}
+
+// Row 3 with ab -> d fires on xaby: navy rule line, black bold work line,
+// the matched ab and the inserted d red.
+TEST_F(ProtocolWinTest, TheStepsLinesInTheirColours) {
+  SharpFont();
+  Steps({{3, {"ab", "d", false}, "xaby", 1}, {1, {"", "q", true}, "xdy", kFront}});
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"3: \"ab\" -> \"d\"", "    \"xaby\" -> \"xdy\"", "1: \"\" -> \"q\"",
+                                               "    \"xdy\" -> \"qxdy\""}));
+  ASSERT_EQ(win->InfoList().Count(), 2u);
+  EXPECT_EQ(win->InfoList()[0].PatternPos, 7);
+  EXPECT_EQ(win->InfoList()[0].ReplacementPos, 17);
+  Show();
+  const QImage img = Render();
+  const char rule = 5, work = 4, change = 6;
+  EXPECT_EQ(win->Memo->LineAttrs(0), std::string(14, rule));
+  EXPECT_EQ(win->Memo->LineAttrs(1), std::string("\4\4\4\4\4\4\6\6\4\4\4\4\4\4\4\4\6\4\4", 19));
+  EXPECT_EQ(win->Memo->LineAttrs(3), std::string(14, work) + change + std::string(4, work));
+
+  EXPECT_GT(CellPixels(img, 4, 0, kNavy), 0);   // a of the rule line
+  EXPECT_EQ(CellPixels(img, 4, 0, kRed), 0);
+  EXPECT_GT(CellPixels(img, 6, 1, kRed), 0);    // a of xaby
+  EXPECT_GT(CellPixels(img, 7, 1, kRed), 0);    // b
+  EXPECT_GT(CellPixels(img, 5, 1, kBlack), 0);  // x
+  EXPECT_EQ(CellPixels(img, 5, 1, kRed), 0);
+  EXPECT_GT(CellPixels(img, 16, 1, kRed), 0);   // d of xdy
+  EXPECT_EQ(CellPixels(img, 17, 1, kRed), 0);   // y
+  EXPECT_EQ(CellPixels(img, 6, 3, kRed), 0);    // nothing of the old word: the pattern was empty
+  EXPECT_GT(CellPixels(img, 14, 3, kRed), 0);   // the prepended q
+}
+
+TEST_F(ProtocolWinTest, SelectionIsWhiteOnNavyAndNoKeyChangesTheText) {
+  SharpFont();
+  Steps({{3, {"ab", "d", false}, "xaby", 1}, {2, {"x", "", false}, "xdy", 0}});
+  Show();
+  const std::vector<std::string> before = Lines();
+  win->Memo->SetSelection(5, 1, 9, 1);  // "xaby"
+  QImage img = Render();
+  for (int col = 5; col < 9; ++col) {
+    EXPECT_GT(CellPixels(img, col, 1, kNavy), 0) << col;
+    EXPECT_GT(CellPixels(img, col, 1, kWhite), 0) << col;
+    EXPECT_EQ(CellPixels(img, col, 1, kRed), 0) << col;
+  }
+  EXPECT_EQ(CellPixels(img, 10, 1, kNavy), 0);
+
+  QTest::keyClick(win->Memo, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("xaby"));
+
+  // Typing, deleting, breaking lines, pasting, cutting, undoing: nothing changes.
+  for (QChar ch : QStringLiteral("zq Ж")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(win->Memo, &press);
+  }
+  for (auto [key, mods] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+           {Qt::Key_Backspace, Qt::NoModifier},   {Qt::Key_Delete, Qt::NoModifier},
+           {Qt::Key_Return, Qt::NoModifier},      {Qt::Key_Enter, Qt::NoModifier},
+           {Qt::Key_Tab, Qt::NoModifier},         {Qt::Key_V, Qt::ControlModifier},
+           {Qt::Key_X, Qt::ControlModifier},      {Qt::Key_Insert, Qt::ShiftModifier},
+           {Qt::Key_Delete, Qt::ShiftModifier},   {Qt::Key_Z, Qt::ControlModifier},
+           {Qt::Key_Y, Qt::ControlModifier},      {Qt::Key_Backspace, Qt::ControlModifier},
+           {Qt::Key_Backspace, Qt::AltModifier},  {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}}) {
+    QTest::keyClick(win->Memo, key, mods);
+    EXPECT_EQ(Lines(), before) << key;
+  }
+  // Moving about still works, and leaves the lines as they were.
+  for (Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_Right})
+    QTest::keyClick(win->Memo, key, Qt::ShiftModifier);
+  QTest::keyClick(win->Memo, Qt::Key_Down);
+  EXPECT_EQ(Lines(), before);
+  EXPECT_FALSE(win->Memo->CaretShown);
+}
+
+TEST_F(ProtocolWinTest, ClearProtocolLandsTheNextStepInLinesZeroAndOne) {
+  Steps({{1, {"a", "b", false}, "aaa", 0}, {1, {"a", "b", false}, "baa", 1}, {1, {"a", "b", false}, "bba", 2}});
+  win->Memo->SetSelection(0, 1, 3, 4);
+  win->ClearProtocol();
+  EXPECT_EQ(Lines(), std::vector<std::string>{""});
+  EXPECT_EQ(win->InfoList().Count(), 0u);
+  EXPECT_EQ(win->Memo->CaretY, 0);
+  EXPECT_EQ(win->Memo->CaretX, 0);
+  EXPECT_TRUE(win->Memo->SelectionEmpty());
+  Steps({{2, {"c", "d", true}, "c", 0}});
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"2: \"c\" -> \"d\"", "    \"c\" -> \"d\""}));
+  Show();
+  Render();
+  EXPECT_EQ(win->Memo->LineAttrs(1), std::string("\4\4\4\4\4\6\4\4\4\4\4\4\6\4", 14));
+}
+
+// The view shows new steps when told, scrolled so that the newest is in
+// view, the caret at the end of the last line, as appending lines does.
+TEST_F(ProtocolWinTest, TheViewFollowsTheNewestStep) {
+  Show();
+  for (int i = 0; i < 300; ++i) win->AddStep(1, {"a", "a", false}, "a" + std::to_string(i), 0);
+  EXPECT_EQ(win->Memo->TopLine, 0);  // not yet shown
+  win->ShowNewSteps();
+  const int last = win->Memo->Lines.Count() - 1;
+  EXPECT_EQ(last, 599);
+  EXPECT_GT(win->Memo->TopLine, 0);
+  EXPECT_GE(win->Memo->LastVisibleLine(), last);
+  EXPECT_EQ(win->Memo->CaretY, last);
+  EXPECT_EQ(win->Memo->CaretX, static_cast<int>(win->Memo->Lines[last].size()));
+  Render();
+  EXPECT_EQ(win->Memo->LineAttrs(last).size(), win->Memo->Lines[last].size());
+
+  // Hidden, it keeps its content and follows just the same.
+  win->hide();
+  for (int i = 0; i < 100; ++i) win->AddStep(1, {"a", "a", false}, "b", kFront);
+  win->ShowNewSteps();
+  Show();
+  EXPECT_EQ(win->Memo->Lines.Count(), 800);
+  EXPECT_GE(win->Memo->LastVisibleLine(), 799);
+}
+
+// Lines that scrolled by while the run went on are coloured when the user
+// brings them into view, by scrolling or by moving the caret.
+TEST_F(ProtocolWinTest, LinesPassedOverAreColouredWhenTheyComeIntoView) {
+  SharpFont();
+  Show();
+  for (int i = 0; i < 10; ++i) {
+    for (int k = 0; k < 100; ++k) win->AddStep(2, {"ab", "d", false}, "xaby", 1);
+    win->ShowNewSteps();
+    win->Memo->PaintPending();
+  }
+  const std::string work(6, '\4'), change(2, '\6');
+  const std::string expected = work + change + std::string(8, '\4') + '\6' + std::string(2, '\4');
+  ASSERT_GT(win->Memo->TopLine, 100);
+  EXPECT_EQ(win->Memo->LineAttrs(win->Memo->Lines.Count() - 1), expected);
+  EXPECT_EQ(win->Memo->LineAttrs(301), "");  // passed over without colours
+
+  QTest::keyClick(win->Memo, Qt::Key_PageUp, Qt::ControlModifier);
+  ASSERT_EQ(win->Memo->TopLine, 0);
+  QImage img = Render();
+  for (int line = 1; line <= win->Memo->LastVisibleLine(); line += 2) EXPECT_EQ(win->Memo->LineAttrs(line), expected);
+  EXPECT_GT(CellPixels(img, 6, 1, kRed), 0);
+  EXPECT_GT(CellPixels(img, 4, 0, kNavy), 0);
+
+  // Scrolled to the middle by the scroll bar.
+  win->Memo->ScrollBy(&win->Memo->VertScrollBar, 1001);
+  img = Render();
+  const int top = win->Memo->TopLine;
+  ASSERT_GT(top, 900);
+  for (int line = top | 1; line <= win->Memo->LastVisibleLine(); line += 2)
+    EXPECT_EQ(win->Memo->LineAttrs(line), expected) << line;
+  EXPECT_GT(CellPixels(img, 16, top | 1, kRed), 0);
+}
+
+TEST_F(ProtocolWinTest, RemoveLastStepTakesBackItsTwoLines) {
+  Steps({{1, {"a", "b", false}, "ab", 0}, {2, {"b", "c", false}, "bb", 0}});
+  Show();
+  win->RemoveLastStep();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"1: \"a\" -> \"b\"", "    \"ab\" -> \"bb\""}));
+  EXPECT_EQ(win->InfoList().Count(), 1u);
+  EXPECT_EQ(win->Memo->CaretY, 1);
+  Render();
+  EXPECT_EQ(win->Memo->LineAttrs(1), std::string("\4\4\4\4\4\6\4\4\4\4\4\4\4\6\4\4", 16));
+  win->RemoveLastStep();
+  EXPECT_EQ(Lines(), std::vector<std::string>{""});
+  EXPECT_EQ(win->Memo->CaretY, 0);
+}
+
+// Writes a picture of the window with a few steps and a selection; set
+// DIVERE_PROTOCOL_PNG to a folder to keep it.
+TEST_F(ProtocolWinTest, Picture) {
+  Steps({{3, {"ab", "d", false}, "xaby", 1},
+         {1, {"", "*", false}, "xdy", kFront},
+         {4, {"*x", "x*", false}, "*xdy", 0},
+         {5, {"y", "", true}, "x*dy", 3}});
+  Show();
+  win->Memo->SetSelection(4, 3, 12, 3);
+  QString dir = qEnvironmentVariable("DIVERE_PROTOCOL_PNG");
+  if (dir.isEmpty()) dir = QDir::tempPath();
+  EXPECT_TRUE(win->grab().save(QDir(dir).filePath(QStringLiteral("divere_protocol.png"))));
+}
+
+}  // namespace
+}  // namespace divere
