@@ -3,15 +3,25 @@
 // formatting the protocol's two lines; and heap allocations per step.
 // bench/engine/pair.sh times divere-cli on the same programs against the
 // script interpreter nma.py.
+//
+// The teaching aids: BM_Aids runs the same workloads with the loop check and
+// the step history each on or off (BM_Engine has both on, as the window
+// runs); BM_HistoryMemory measures the resident memory a million steps of
+// history take; BM_DeadRows the analysis of a hundred rows.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <random>
 #include <string>
 
+#include "engine/dead_rows.h"
 #include "engine/program_table.h"
 #include "engine/run_controller.h"
 #include "files/program_text.h"
@@ -42,6 +52,7 @@ class BenchHost : public RunHost {
   BenchHost(TableRows rows, bool formatProtocol) : table_(std::move(rows)), format_(formatProtocol), ctl_(*this) {
     ctl_.SetRunInterval(0);
   }
+  RunController& Controller() { return ctl_; }
 
   long long Run(const std::string& word, long long limit) {
     work_ = word;
@@ -195,6 +206,79 @@ void BM_WithProtocol(benchmark::State& state) {
 }
 BENCHMARK(BM_WithProtocol)->ArgNames({"protocol", "length"})->ArgsProduct({{0, 1}, {10, 1000}});
 
+// The workloads the loop check must not slow down by more than a tenth.
+const char* const kAidsWorkloads[] = {"countdown", "reverse/100000", "pair_in_uniform_word", "double_to_16384"};
+
+// A workload with the loop check (range 0) and the step history (range 1) on or off.
+void BM_Aids(benchmark::State& state, const Workload& w) {
+  BenchHost host(Program(w.program), false);
+  host.Controller().SetLoopDetection(state.range(0) != 0);
+  host.Controller().SetStepHistory(state.range(1) != 0);
+  host.Run(w.word, 16);
+  long long steps = 0;
+  const long long before = g_allocations.load();
+  for (auto _ : state) steps += host.Run(w.word, w.steps);
+  Rates(state, steps, g_allocations.load() - before);
+}
+
+long long ResidentBytes() {
+  long long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// A million steps of the countdown with the history kept: the resident
+// memory the run leaves behind with its history, beside the same run without.
+void BM_HistoryMemory(benchmark::State& state) {
+  const std::string word = Binary(250000, 21) + "-";
+  const long long kSteps = 1'000'000;
+  double growth = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchHost host(Program("countdown"), false);
+    host.Controller().SetStepHistory(state.range(0) != 0);
+    const long long before = ResidentBytes();
+    state.ResumeTiming();
+    host.Run(word, kSteps);
+    growth = static_cast<double>(ResidentBytes() - before);
+    if (host.Controller().StepsBack() != (state.range(0) != 0 ? static_cast<std::size_t>(kSteps) : 0)) std::abort();
+  }
+  state.counters["resident_MiB"] = growth / (1024.0 * 1024.0);
+  state.counters["bytes_per_step"] = growth / static_cast<double>(kSteps);
+}
+BENCHMARK(BM_HistoryMemory)->ArgName("history")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Dead rows of a hundred-row table: the benchmark program (94 rows that can
+// never apply to its words, none of them dead) and a hundred random short
+// patterns over three letters (many dead).
+void BM_DeadRows(benchmark::State& state) {
+  TableRows rows;
+  if (state.range(0) == 0) {
+    rows = Program("hundred");
+  } else {
+    std::mt19937 random(7);
+    for (int i = 0; i < 100; ++i) {
+      std::string pattern;
+      const int length = 2 + static_cast<int>(random() % 5);
+      for (int j = 0; j < length; ++j) pattern += static_cast<char>('a' + random() % 3);
+      rows.push_back({pattern, "b" + pattern, ""});
+    }
+  }
+  const ProgramTable table(std::move(rows));
+  std::size_t dead = 0;
+  for (auto _ : state) {
+    const std::vector<DeadRow> found = FindDeadRows(table);
+    dead = found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["rows"] = static_cast<double>(table.Rows().size());
+  state.counters["dead"] = static_cast<double>(dead);
+}
+BENCHMARK(BM_DeadRows)->ArgName("random")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 const bool registered = [] {
   static const std::vector<Workload> workloads = Workloads();
   for (const Workload& w : workloads) {
@@ -202,6 +286,13 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("BM_PlainLoop/") + w.name).c_str(), BM_PlainLoop, std::cref(w))
         ->Unit(benchmark::kMillisecond);
+    for (const char* name : kAidsWorkloads) {
+      if (std::string(name) != w.name) continue;
+      benchmark::RegisterBenchmark((std::string("BM_Aids/") + w.name).c_str(), BM_Aids, std::cref(w))
+          ->ArgNames({"loops", "history"})
+          ->ArgsProduct({{0, 1}, {0, 1}})
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   return true;
 }();

@@ -9,9 +9,12 @@ namespace {
 
 class HeadlessHost : public RunHost {
  public:
-  HeadlessHost(const ProgramTable& table, std::string word, std::uint64_t maxSteps, Output* protocol,
-               std::uint64_t maxOutput)
-      : table_(table), word_(std::move(word)), maxSteps_(maxSteps), maxOutput_(maxOutput), protocol_(protocol) {}
+  HeadlessHost(const ProgramTable& table, std::string word, const RunSettings& settings)
+      : table_(table),
+        word_(std::move(word)),
+        maxSteps_(settings.MaxSteps),
+        maxOutput_(settings.MaxOutput),
+        protocol_(settings.Protocol) {}
 
   void Attach(RunController& controller) { controller_ = &controller; }
 
@@ -66,14 +69,19 @@ class HeadlessHost : public RunHost {
   RunResult Result() {
     RunResult r;
     r.Steps = steps_;
+    r.RowFires = controller_->RowFires();
     if (!error_.empty()) {
       r.Outcome = RunOutcome::Failed;
       r.Message = error_;
     } else if (outputFailed_ || (protocol_ && !protocol_->Flush())) {
       r.Outcome = RunOutcome::Failed;
       r.Message = protocol_->ErrorText();
-    } else if (outputLimit_ && info_ == kRunStoppedMessage) {
+    } else if (outputLimit_) {
+      // The step is performed, its lines are not: nothing after it counts.
       r.Outcome = RunOutcome::OutputLimit;
+    } else if (controller_->LastLoop()) {
+      r.Outcome = RunOutcome::Loop;
+      r.Loop = controller_->LastLoop();
     } else if (limitReached_ && info_ == kRunStoppedMessage) {
       r.Outcome = RunOutcome::LimitReached;
     } else if (info_ == kRunFinishedMessage) {
@@ -106,12 +114,13 @@ class HeadlessHost : public RunHost {
 
 }  // namespace
 
-RunResult RunHeadless(const ProgramTable& table, std::string word, std::uint64_t maxSteps, Output* protocol,
-                      std::uint64_t maxOutput) {
-  HeadlessHost host(table, std::move(word), maxSteps, protocol, maxOutput);
+RunResult RunHeadless(const ProgramTable& table, std::string word, const RunSettings& settings) {
+  HeadlessHost host(table, std::move(word), settings);
   RunController controller(host);
   host.Attach(controller);
   controller.SetRunInterval(0);
+  controller.SetStepHistory(false);
+  controller.SetLoopDetection(settings.DetectLoops);
   controller.RunBtnClick();
   return host.Result();
 }

@@ -28,6 +28,7 @@ void RuleFinder::Parse(const RuleSource& rows) {
   matcher_.SetPatterns(std::move(list), settings_);
   source_ = &rows;
   tableRevision_ = rows.Revision();
+  ++generation_;
   tracking_ = false;
 }
 
@@ -57,6 +58,19 @@ void RuleFinder::Rewrite(std::string& work, const Selection& s, std::uint64_t wo
     return;
   }
   matcher_.Replaced(work, at == std::string::npos ? 0 : at, removed, s.Rule->Replacement.size());
+  length_ = work.size();
+}
+
+void RuleFinder::Replace(std::string& work, std::size_t p, std::size_t removed, std::string_view text,
+                         std::uint64_t workRevision) {
+  const bool tracked = Tracks(work, workRevision);
+  selectionPending_ = false;
+  work.replace(p, removed, text);
+  if (!tracked) {
+    tracking_ = false;
+    return;
+  }
+  matcher_.Replaced(work, p, removed, text.size());
   length_ = work.size();
 }
 

@@ -50,6 +50,17 @@ class RuleFinder {
   // known of the word up to date.
   void Rewrite(std::string& work, const Selection& s, std::uint64_t workRevision);
 
+  // Replaces work[p, p + removed) by `text` (a step undone) and keeps what is
+  // known of the word up to date.
+  void Replace(std::string& work, std::size_t p, std::size_t removed, std::string_view text,
+               std::uint64_t workRevision);
+
+  // Counts the readings of a table: selections made under the same count
+  // come from the same rows. Parsed tells whether `rows` is the table read
+  // last and unchanged since.
+  std::uint64_t Generation() const { return generation_; }
+  bool Parsed(const RuleSource& rows) const { return source_ == &rows && tableRevision_ == rows.Revision(); }
+
  private:
   void Parse(const RuleSource& rows);
   bool Tracks(std::string_view work, std::uint64_t workRevision) const {
@@ -67,6 +78,7 @@ class RuleFinder {
   MatcherSettings settings_;
   const RuleSource* source_ = nullptr;
   std::uint64_t tableRevision_ = 0;
+  std::uint64_t generation_ = 0;
   // Only rows that can ever fire, top to bottom: not a row whose pattern and
   // replacement are both empty, not a row whose pattern an earlier row has,
   // and nothing below the first row with an empty pattern.

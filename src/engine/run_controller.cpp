@@ -18,6 +18,8 @@ class LoopGuard {
 };
 }  // namespace
 
+std::string StepCountText(std::uint64_t steps) { return "Выполнено шагов: " + std::to_string(steps); }
+
 RunController::RunController(RunHost& host) : host_(host) {}
 
 void RunController::SetControls(const RunControls& c) {
@@ -68,24 +70,176 @@ void RunController::PacingWait() {
 // happens here, and only here.
 void RunController::PerformStep(const Selection& s) {
   std::string& work = host_.WorkString();
+  const std::uint64_t revision = host_.WorkStringRevision();
   // The word may have been edited while the row was highlighted: the step
   // then acts where the pattern stands now.
-  const std::size_t match = finder_.PositionNow(s, work, host_.WorkStringRevision());
+  const std::size_t match = finder_.PositionNow(s, work, revision);
   if (LengthAfter(*s.Rule, work, match) > kMaxWorkStringLength)
     throw RunError("Рабочая строка стала бы длиннее 64 МБ. Выполнение остановлено.");
   host_.AddStep(s.Row, *s.Rule, work, match);
-  finder_.Rewrite(work, s, host_.WorkStringRevision());
+
+  if (recordFresh_) {
+    recordFresh_ = false;
+  } else if (!Continuing(revision, work.size())) {
+    // Edited since the last step: what came before describes another word or table.
+    history_.Clear();
+    loopRestart_ = LoopRestart::kAfterStep;
+  }
+  if (loopDetection_ && loopRestart_ == LoopRestart::kBeforeStep) {
+    loop_.Restart(work, stepCount_, !keepHistory_);
+    loopRestart_ = LoopRestart::kNone;
+  }
+
+  finder_.Rewrite(work, s, revision);
+
+  ++stepCount_;
+  const auto row = static_cast<std::size_t>(s.Row);
+  if (row >= rowFires_.size()) rowFires_.resize(row + 1, 0);
+  ++rowFires_[row];
+  if (keepHistory_) history_.Push(s.Row, *s.Rule, match);
+  if (loopDetection_) {
+    if (loopRestart_ == LoopRestart::kAfterStep) {
+      loop_.Restart(work, stepCount_, !keepHistory_);
+      loopRestart_ = LoopRestart::kNone;
+    } else if (s.Rule->Terminal) {
+      loopRestart_ = LoopRestart::kAfterStep;  // the record ends here, or goes on after a step back
+    } else if (loop_.Stepped(work, match == std::string::npos ? 0 : match)) {
+      lastLoop_ = EarliestRepeat(loop_.Proof());
+    }
+  }
+  traceRevision_ = revision;
+  traceLength_ = work.size();
+  traceGeneration_ = finder_.Generation();
   host_.WorkStringChanged();
+}
+
+// The detector names two steps a period apart with the same word; how far
+// back that goes follows from what the steps did. Steps m and m + period
+// fired the same row at the same place exactly when the words before them
+// were equal too (each step depends only on the word), so the repeat moves
+// back one step while they did: to the first word that comes back. What the
+// steps did is in the history, or, without one, is found by running the
+// steps since the check started once more.
+LoopProof RunController::EarliestRepeat(LoopProof proof) {
+  const std::uint64_t period = proof.Period();
+  const std::uint64_t base = loop_.Base();
+  std::uint64_t m = proof.RepeatOf;
+  const std::uint64_t oldest = stepCount_ - history_.Size();  // the history holds the steps after this one
+  if (oldest <= base || !loop_.Start()) {
+    while (m > base && m > oldest && history_.SameStep(m - oldest - 1, m + period - oldest - 1)) --m;
+  } else if (proof.Step - base <= StepHistory::kMaxSteps) {
+    const std::vector<std::uint64_t> steps = Replay(*loop_.Start(), proof.Step - base);
+    if (steps.size() == proof.Step - base)
+      while (m > base && steps[m - base - 1] == steps[m + period - base - 1]) --m;
+  }
+  return {m + period, m};
+}
+
+// What the next `count` steps from `word` do, each as its row and position,
+// found by a finder of its own so the run's knowledge of its word stays.
+std::vector<std::uint64_t> RunController::Replay(std::string word, std::uint64_t count) {
+  RuleFinder finder;
+  std::vector<std::uint64_t> steps;
+  steps.reserve(count);
+  while (steps.size() < count) {
+    const Selection s = finder.Select(host_.Rules(), word, 0);
+    if (s.Row < 0) break;
+    steps.push_back(static_cast<std::uint64_t>(s.Row) << 32 | static_cast<std::uint32_t>(s.Position));
+    finder.Rewrite(word, s, 0);
+  }
+  return steps;
+}
+
+void RunController::BeginRecord() {
+  host_.ClearProtocol();
+  history_.Clear();
+  stepCount_ = 0;
+  rowFires_.clear();
+  recordFresh_ = true;
+  loopRestart_ = LoopRestart::kBeforeStep;
+}
+
+void RunController::SetLoopDetection(bool on) {
+  // Turned on within a record, it starts from the word after the next step.
+  if (on && !loopDetection_) loopRestart_ = recordFresh_ ? LoopRestart::kBeforeStep : LoopRestart::kAfterStep;
+  loopDetection_ = on;
+}
+
+void RunController::SetStepHistory(bool on) {
+  keepHistory_ = on;
+  if (!on) history_.Clear();
+}
+
+std::uint64_t RunController::RowFireCount(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < rowFires_.size() ? rowFires_[static_cast<std::size_t>(row)] : 0;
+}
+
+bool RunController::CanStepBack() {
+  if (loopActive_ || history_.Empty()) return false;
+  return finder_.Parsed(host_.Rules()) && Continuing(host_.WorkStringRevision(), host_.WorkString().size());
+}
+
+void RunController::StepBackBtnClick() {
+  if (!CanStepBack()) return;
+  const StepHistory::Step step = history_.Last();
+  const Substitution& rule = *step.Rule;
+  std::string& work = host_.WorkString();
+  const bool front = step.Position == StepHistory::npos;
+  const std::size_t p = front ? 0 : step.Position;
+  const std::size_t inserted = rule.Replacement.size();
+  // The word holds the step's replacement where it acted, unless the
+  // history went wrong: then it is dropped rather than trusted.
+  if (p > work.size() || work.size() - p < inserted || work.compare(p, inserted, rule.Replacement) != 0) {
+    history_.Clear();
+    return;
+  }
+  state_.Stopped = false;
+  try {
+    // The row that fired is highlighted while its step is undone, as while it is performed.
+    UnhighlightRow();
+    HighlightRow(step.Row);
+    finder_.Replace(work, p, inserted, front ? std::string_view() : std::string_view(rule.Pattern),
+                    host_.WorkStringRevision());
+    history_.Pop();
+    --stepCount_;
+    --rowFires_[static_cast<std::size_t>(step.Row)];
+    traceLength_ = work.size();
+    // The check goes on from the word before the step, unless it saved a later one.
+    if (loopRestart_ != LoopRestart::kNone || !loop_.SteppedBack(p)) loopRestart_ = LoopRestart::kBeforeStep;
+    lastLoop_.reset();
+    host_.WorkStringChanged();
+    host_.RemoveLastStep();
+  } catch (const std::exception& e) {
+    host_.ShowError(e.what());
+    UnhighlightRow();
+    history_.Clear();
+    state_.Stopped = true;
+  }
+  if (state_.Stopped) {
+    StopRun();
+  } else {
+    RunControls c = controls_;
+    c.StopMIEnabled = true;  // as in a step sequence: Stop removes the highlight
+    SetControls(c);
+  }
 }
 
 void RunController::RunProgram(int count) {
   LoopGuard guard(loopActive_);
   silentEnd_ = false;
+  lastLoop_.reset();
+  int resumeRow = resumeRow_;
+  resumeRow_ = -1;
   while (!state_.Stopped) {
     const Selection s = finder_.Select(host_.Rules(), host_.WorkString(), host_.WorkStringRevision());
     if (s.Row < 0) break;
     HighlightRow(s.Row);
     if ((count < 0 && state_.Paused) || count == 0) return;
+    if (count < 0 && breakpoints_.Has(s.Row) && s.Row != resumeRow) {
+      state_.Paused = true;  // as if Pause had been pressed during the last step
+      return;
+    }
+    resumeRow = -1;
     if (count == 1) count = 0;
     if (count < 0) PacingWait();
     if (state_.Stopped) break;
@@ -93,9 +247,10 @@ void RunController::RunProgram(int count) {
     PerformStep(s);
     UnhighlightRow();
     host_.ProcessMessages(count < 0 && state_.RunInterval <= 10);
-    if (terminal) break;
+    if (terminal || lastLoop_) break;
   }
-  if (!silentEnd_) host_.ShowInfo(state_.Stopped ? kRunStoppedMessage : kRunFinishedMessage);
+  if (!silentEnd_)
+    host_.ShowInfo(lastLoop_ ? LoopFoundMessage(*lastLoop_) : state_.Stopped ? kRunStoppedMessage : kRunFinishedMessage);
   silentEnd_ = false;
   UnhighlightRow();
   if (count >= 0) state_.Stopped = true;
@@ -110,9 +265,10 @@ void RunController::RunBtnClick() {
   SetControls(running);
   state_.Stopped = false;
   state_.Paused = false;
+  resumeRow_ = state_.HighlightedRow;
   try {
     UnhighlightRow();
-    host_.ClearProtocol();
+    BeginRecord();
     RunProgram(-1);
   } catch (const std::exception& e) {
     host_.ShowError(e.what());
@@ -135,7 +291,7 @@ void RunController::StepBtnClick() {
     if (state_.HighlightedRow >= 0) {
       RunProgram(1);
     } else {
-      host_.ClearProtocol();
+      BeginRecord();
       RunProgram(0);
     }
   } catch (const std::exception& e) {

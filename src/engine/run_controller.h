@@ -1,13 +1,33 @@
 #pragma once
 // Continuous runs, single steps, pause and stop, the highlight of the row
-// about to fire, and which run commands are available when.
+// about to fire, and which run commands are available when; and the aids
+// around them: step back, breakpoints, counters and the proof of a loop.
+//
+// The record of a run. A Run, and the first press of Step when no row is
+// highlighted, begin a new record: the protocol is cleared, and with it the
+// step history, the step counters and the loop check. Every step performed
+// until the next such start (by the run, by Step after a pause, by Step
+// after a step back) belongs to the same record. Step back undoes the
+// record's newest step: the word returns to what it was, the protocol loses
+// its last step, and the row that fired is highlighted, not yet fired, as in
+// a step sequence; Step then performs that step again, and Run begins a new
+// record from there, as Run does from any highlighted row. An edit of the
+// table or of the word (anything but the loop's own steps) ends the history
+// at once: the record goes on, but the steps before the edit can no longer
+// be undone, and the loop check starts over.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "engine/breakpoints.h"
 #include "engine/find_rule.h"
+#include "engine/loop_detector.h"
 #include "engine/run_host.h"
+#include "engine/step_history.h"
 #include "platform/run_event.h"
 
 namespace divere {
@@ -15,6 +35,9 @@ namespace divere {
 // The two end-of-run messages.
 inline constexpr const char* kRunFinishedMessage = "Выполнение программы завершено.";
 inline constexpr const char* kRunStoppedMessage = "Программа остановлена пользователем.";
+
+// "Выполнено шагов: 9": the count of a record's steps as the user reads it.
+std::string StepCountText(std::uint64_t steps);
 
 // A run is stopped before the work string passes this many bytes.
 inline constexpr std::size_t kMaxWorkStringLength = 64u * 1024u * 1024u;
@@ -51,6 +74,43 @@ class RunController {
   void RunTimerTimer();
   void SetRunInterval(int ms) { state_.RunInterval = ms; }
 
+  // Step back: undoes the newest step of the record (see above). Does
+  // nothing unless CanStepBack.
+  void StepBackBtnClick();
+  // No loop is active, the history holds a step, and neither the table nor
+  // the word has changed since it was recorded.
+  bool CanStepBack();
+  // How many steps Step back can undo now (the history's length; an edit
+  // since the last step is only seen by CanStepBack).
+  std::size_t StepsBack() const { return history_.Size(); }
+  // Keeping the history costs eight bytes a step (at most 64 MiB: older
+  // steps are forgotten). On by default; a host that never steps back turns
+  // it off.
+  void SetStepHistory(bool on);
+
+  // A continuous run pauses, as Pause does, when a row with a breakpoint is
+  // about to fire; not when that row was highlighted as the run started
+  // (resuming from the breakpoint). Single steps never stop at one.
+  BreakpointSet& Breakpoints() { return breakpoints_; }
+  const BreakpointSet& Breakpoints() const { return breakpoints_; }
+
+  // Steps performed in the current record, and how often each row fired in
+  // it (by row number; rows that never fired may lie beyond the end).
+  std::uint64_t StepCount() const { return stepCount_; }
+  std::uint64_t RowFireCount(int row) const;
+  const std::vector<std::uint64_t>& RowFires() const { return rowFires_; }
+
+  // The loop check: a run or a step sequence whose word becomes one it held
+  // before in the same record stops after that step with the message of
+  // LoopFoundMessage instead of its end message. On by default. The steps
+  // it names are the first repeat since the check started (the record's
+  // start, or the last edit): the first step whose word had been seen
+  // before, and that earlier step.
+  void SetLoopDetection(bool on);
+  bool LoopDetection() const { return loopDetection_; }
+  // The loop that ended the last run or step sequence, if one did.
+  const std::optional<LoopProof>& LastLoop() const { return lastLoop_; }
+
   // Stops the active run without its end box: for closing the window mid-run.
   void AbortRun();
 
@@ -60,8 +120,22 @@ class RunController {
   void UnhighlightRow();
 
  private:
+  // How the loop check takes up the word at the next step.
+  enum class LoopRestart {
+    kNone,        // it follows the word step by step
+    kBeforeStep,  // from the word before the step: a new record, or a step back
+    kAfterStep,   // from the word after it: the word or the table was edited
+  };
+
   void PacingWait();
   void PerformStep(const Selection& s);
+  void BeginRecord();
+  LoopProof EarliestRepeat(LoopProof proof);
+  std::vector<std::uint64_t> Replay(std::string word, std::uint64_t count);
+  // True while the history and the loop check still describe the word and the table.
+  bool Continuing(std::uint64_t workRevision, std::size_t length) const {
+    return workRevision == traceRevision_ && length == traceLength_ && finder_.Generation() == traceGeneration_;
+  }
   void SetControls(const RunControls& c);
 
   RunHost& host_;
@@ -71,6 +145,25 @@ class RunController {
   RuleFinder finder_;
   bool loopActive_ = false;
   bool silentEnd_ = false;
+
+  // The record of the current run or step sequence.
+  StepHistory history_;
+  bool keepHistory_ = true;
+  std::uint64_t stepCount_ = 0;
+  std::vector<std::uint64_t> rowFires_;
+  bool recordFresh_ = true;  // no step performed since the record began
+  // The word and the reading of the table after the record's last step.
+  std::uint64_t traceRevision_ = 0;
+  std::size_t traceLength_ = 0;
+  std::uint64_t traceGeneration_ = 0;
+
+  BreakpointSet breakpoints_;
+  int resumeRow_ = -1;  // the row highlighted when Run was pressed: no breakpoint stops there first
+
+  LoopDetector loop_;
+  bool loopDetection_ = true;
+  LoopRestart loopRestart_ = LoopRestart::kBeforeStep;
+  std::optional<LoopProof> lastLoop_;
 };
 
 }  // namespace divere

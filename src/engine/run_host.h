@@ -49,6 +49,9 @@ class RunHost {
   // the protocol need not look for the pattern again.
   virtual void ClearProtocol() = 0;
   virtual void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) = 0;
+  // Step back: the step added last (and not removed yet) is taken out of the
+  // protocol. A host without a protocol ignores it.
+  virtual void RemoveLastStep() {}
 
   // Starts the pacing timer with an interval; its tick must call
   // RunController::RunTimerTimer.

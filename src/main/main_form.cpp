@@ -399,6 +399,8 @@ void TMainForm::FormCreate() {
   // StopBtn shares RunBtn's place.
   StopBtn->move(RunBtn->pos());
   runner_.SetRunInterval(500);
+  // Runs behave as they always did until the user turns the loop check on.
+  runner_.SetLoopDetection(false);
 
   // The table: 10 empty substitution rows, captions, column widths.
   ProgrGrid->Model().SetRows(TableRows(10));

@@ -205,12 +205,66 @@ TEST(CliRun, StepLimitLeavesThePendingStepUndone) {
             "xxx\n");
   EXPECT_NE(r.err.find("предел числа шагов (3)"), std::string::npos) << r.err;
 
-  // The default limit is a million steps.
-  const auto same = dir.Write("same.txt", "x -> x\r\n");
-  const CliResult d = RunCli({"run", same.string(), "--word", "x", "--quiet"});
+  // The default limit is a million steps (here a marker that keeps a letter
+  // behind it at every step, so no word comes back).
+  const auto counter = dir.Write("counter.txt", "* -> a*\r\n");
+  const CliResult d = RunCli({"run", counter.string(), "--word", "*", "--quiet"});
   EXPECT_EQ(d.code, 3);
-  EXPECT_EQ(d.out, "x\n");
+  EXPECT_EQ(d.out, std::string(1000000, 'a') + "*\n");
   EXPECT_NE(d.err.find("(1000000)"), std::string::npos) << d.err;
+}
+
+TEST(CliRun, ALoopEndsTheRunWithItsOwnStatus) {
+  TempDir dir;
+  const auto same = dir.Write("same.txt", "x -> x\r\n");
+  const CliResult r = RunCli({"run", same.string(), "--word", "x"});
+  EXPECT_EQ(r.code, 5);
+  EXPECT_EQ(r.out, "1: \"x\" -> \"x\"\n    \"x\" -> \"x\"\nx\n");
+  EXPECT_EQ(r.err, "divere-cli: Алгорифм зациклился: слово после шага 1 совпадает с исходным словом (период 1). "
+                   "Выполнение остановлено.\n");
+
+  // A tail, then a period of two; the message names the first repeat.
+  const auto tail = dir.Write("tail.txt", "x -> y\ny -> z\nz -> y\n");
+  const CliResult t = RunCli({"run", tail.string(), "--word", "x", "--quiet"});
+  EXPECT_EQ(t.code, 5);
+  EXPECT_NE(t.err.find("слово после шага 3 совпадает со словом после шага 1 (период 2)"), std::string::npos) << t.err;
+
+  // Without the check only the step limit ends it.
+  const CliResult off = RunCli({"run", same.string(), "--word", "x", "--quiet", "--no-loop-check", "--max-steps", "7"});
+  EXPECT_EQ(off.code, 3);
+  EXPECT_EQ(off.out, "x\n");
+}
+
+TEST(CliRun, StatsCountStepsAndRows) {
+  const CliResult r = RunCli({"run", Example("binary-increment.nma"), "--quiet", "--stats"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "1100\n"
+            "Выполнено шагов: 9\n"
+            "Срабатываний по строкам:\n"
+            "  1: 1\n  2: 3\n  3: 1\n  4: 2\n  5: 0\n  6: 1\n  7: 1\n");
+}
+
+TEST(CliLint, PrintsEveryDeadRowWithItsReason) {
+  TempDir dir;
+  const auto program = dir.Write("p.txt", "a -> b\n -> .\nab -> c\na -> b\n -> x\nq -> r\n");
+  const CliResult r = RunCli({"lint", program.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(SplitOutput(r.out),
+            (std::vector<std::string>{
+                "строка 2: Эта подстановка никогда не сработает: образец и замена пусты, такая подстановка не "
+                "применяется ни к одному слову.",
+                "строка 3: Эта подстановка никогда не сработает: её образец содержит образец строки 1, которая стоит "
+                "выше и потому применима всякий раз, когда применима эта.",
+                "строка 4: Эта подстановка никогда не сработает: она повторяет строку 1, которая стоит выше.",
+                "строка 6: Эта подстановка никогда не сработает: в строке 5 пустой образец и непустая замена, а такая "
+                "строка применима к любому слову.",
+                "Строк, которые никогда не сработают: 4."}));
+
+  const CliResult clean = RunCli({"lint", Example("binary-increment.nma")});
+  EXPECT_EQ(clean.code, 0) << clean.err;
+  EXPECT_EQ(clean.out, "Строк, которые никогда не сработают, нет.\n");
+  EXPECT_EQ(RunCli({"lint", program.string(), "--cp1251"}).out.substr(0, 8), Cp("строка 2"));
 }
 
 TEST(CliRun, ProgramTextsInBothFormsAndEncodings) {
@@ -293,6 +347,11 @@ TEST(CliRun, BadInputExitsWithTwo) {
       {{"check", task, badCases.string()}, "bad.cases: строка 2"},
       {{"check", task, noCases.string()}, "none.cases: в файле нет ни одного примера (no cases)"},
       {{"check", task, badCases.string(), "--max-output", "10"}, "--max-output не применяется к check"},
+      {{"lint"}, "не указан файл программы"},
+      {{"lint", task, "extra"}, "лишний аргумент: extra"},
+      {{"lint", task, "--max-steps", "5"}, "--max-steps не применяется к lint"},
+      {{"lint", task, "--stats"}, "--stats не применяется к lint"},
+      {{"lint", (dir / "missing.nma").string()}, "missing.nma: нет такого файла или папки"},
   };
   for (const Case& c : cases) {
     const CliResult r = RunCli(c.args);
@@ -309,6 +368,9 @@ TEST(CliRun, Help) {
             std::string::npos);
   EXPECT_NE(r.out.find("--max-output BYTES"), std::string::npos);
   EXPECT_NE(r.out.find("divere-cli check FILE CASES"), std::string::npos);
+  EXPECT_NE(r.out.find("divere-cli lint FILE"), std::string::npos);
+  EXPECT_NE(r.out.find("--no-loop-check"), std::string::npos);
+  EXPECT_NE(r.out.find("5 - алгорифм зациклился"), std::string::npos);
 }
 
 TEST(CliCheck, EveryExamplePassesItsCases) {
@@ -356,6 +418,23 @@ TEST(CliCheck, ReportsEveryCaseAndFailsWhenOneFails) {
   EXPECT_EQ(SplitOutput(unlimited.out).back(), "5 passed, 1 failed");
   EXPECT_NE(unlimited.out.find("FAIL \"1+1\" -> \"11\", expected \"111\" (2 steps), line 4"), std::string::npos)
       << unlimited.out;
+}
+
+TEST(CliCheck, ALoopingCaseFailsAndStatsSumUpTheCases) {
+  TempDir dir;
+  const auto program = dir.Write("swap.txt", "ab -> ba\nba -> ab\nc -> .d\n");
+  const auto cases = dir.Write("swap.cases", "c -> d\nab -> ab\n");
+  const CliResult r = RunCli({"check", program.string(), cases.string(), "--stats"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(SplitOutput(r.out),
+            (std::vector<std::string>{
+                "PASS \"c\" -> \"d\" (1 step), line 1",
+                "FAIL \"ab\" -> \"ab\", expected \"ab\" (4 steps, loop: the word after step 2 equals the input "
+                "word, period 2), line 2",
+                "1 passed, 1 failed", "Выполнено шагов: 5", "Срабатываний по строкам:",
+                "  1: 2", "  2: 2", "  3: 1"}));
+  const CliResult off = RunCli({"check", program.string(), cases.string(), "--no-loop-check", "--max-steps", "9"});
+  EXPECT_NE(off.out.find("(9 steps, step limit 9 reached)"), std::string::npos) << off.out;
 }
 
 // A line holding one TAB is the case "" -> "".

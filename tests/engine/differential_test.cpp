@@ -1,18 +1,25 @@
 // The gate of the incremental rule finder: random programs run by it and by
 // the simplest reference must agree at every step on the row, the position
-// and the word. DIVERE_DIFFERENTIAL_PROGRAMS sets how many programs run (a
-// long local run); DIVERE_DIFFERENTIAL_SEED the first seed (a failure names
-// its seed); DIVERE_DIFFERENTIAL_SECONDS the time after which it stops early.
+// and the word, also when steps are undone (step back) and done again. The
+// gate of the loop check: it must never fire on a run that ends, must name
+// two equal words exactly the least period apart, and must fire within
+// three times the first repeat. DIVERE_DIFFERENTIAL_PROGRAMS sets how many
+// programs run (a long local run); DIVERE_DIFFERENTIAL_SEED the first seed
+// (a failure names its seed); DIVERE_DIFFERENTIAL_SECONDS the time after
+// which each test stops early.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
+#include <unordered_map>
 
 #include "engine/find_rule.h"
+#include "engine/loop_detector.h"
 #include "engine/program_table.h"
 #include "reference_run.h"
 
@@ -139,4 +146,132 @@ TEST(RuleFinderDifferential, AgreesWithTheReferenceOnRandomPrograms) {
   std::printf("[ differential ] %llu random programs, %llu steps, agreed with the reference\n",
               static_cast<unsigned long long>(ran), static_cast<unsigned long long>(steps));
   EXPECT_GT(ran, 0u);
+}
+
+namespace {
+
+// The reference run of a program: every word, every step, and the first
+// repeat (the first step whose word came before, and that earlier step).
+struct ReferenceRun {
+  std::vector<std::string> words;  // words[k]: after k steps
+  std::vector<reference::Step> steps;
+  bool ended = false;              // a terminal step, or no row applies
+  std::optional<LoopProof> repeat;
+};
+
+ReferenceRun RunReference(const std::vector<Substitution>& program, std::string word, int maxSteps) {
+  ReferenceRun run;
+  std::unordered_map<std::string, std::uint64_t> first{{word, 0}};
+  run.words.push_back(std::move(word));
+  for (int step = 1; step <= maxSteps; ++step) {
+    const reference::Step s = reference::Select(program, run.words.back());
+    if (s.row < 0) {
+      run.ended = true;
+      break;
+    }
+    std::string next = run.words.back();
+    reference::Rewrite(next, s);
+    run.steps.push_back(s);
+    run.words.push_back(std::move(next));
+    if (s.rule->Terminal) {
+      run.ended = true;
+      break;
+    }
+    if (!run.repeat) {
+      const auto [at, fresh] = first.emplace(run.words.back(), static_cast<std::uint64_t>(step));
+      if (!fresh) run.repeat = LoopProof{static_cast<std::uint64_t>(step), at->second};
+    }
+  }
+  return run;
+}
+
+// Walks a program forward with the rule finder and the loop check, now and
+// then undoing a few steps as step back does, against the reference run.
+// Returns what differed first, or an empty string.
+std::string WalkWithStepsBack(ProgramMaker& make, RuleFinder& finder, const ProgramTable& table,
+                              const ReferenceRun& want, std::uint64_t& performed) {
+  std::string word = want.words[0];
+  LoopDetector loops;
+  loops.Restart(word, 0);
+  bool restartAfterNext = false;  // after a terminal step the check starts over
+  bool steppedBack = false;       // the bound of three times the first repeat holds from step 0 only
+  std::size_t n = 0;              // steps done
+  for (int moves = 0; moves < 4 * static_cast<int>(want.steps.size()) + 4; ++moves) {
+    const std::string at = "with " + std::to_string(n) + " steps done: ";
+    if (n > 0 && make.Chance(15)) {
+      for (int k = 1 + make.Below(4); k > 0 && n > 0; --k) {
+        const reference::Step& s = want.steps[n - 1];
+        const std::size_t p = s.position == reference::npos ? 0 : s.position;
+        finder.Replace(word, p, s.rule->Replacement.size(),
+                       s.position == reference::npos ? std::string_view() : std::string_view(s.rule->Pattern), 0);
+        --n;
+        if (word != want.words[n]) return at + "step back gave \"" + word + "\" instead of \"" + want.words[n] + "\"";
+        if (restartAfterNext || !loops.SteppedBack(p)) loops.Restart(word, n);
+        restartAfterNext = false;
+      }
+      steppedBack = true;
+      continue;
+    }
+    if (n == want.steps.size()) break;
+    const reference::Step& s = want.steps[n];
+    const Selection got = finder.Select(table, word, 0);
+    if (got.Row != s.row || got.Position != s.position)
+      return at + "selected row " + std::to_string(got.Row) + " at " + std::to_string(static_cast<long long>(got.Position)) +
+             " instead of row " + std::to_string(s.row) + " at " + std::to_string(static_cast<long long>(s.position));
+    finder.Rewrite(word, got, 0);
+    ++n;
+    ++performed;
+    if (word != want.words[n]) return at + "word \"" + word + "\" instead of \"" + want.words[n] + "\"";
+    if (restartAfterNext) {
+      loops.Restart(word, n);
+      restartAfterNext = false;
+    } else if (s.rule->Terminal) {
+      restartAfterNext = true;
+    } else if (loops.Stepped(word, s.position == reference::npos ? 0 : s.position)) {
+      const LoopProof p = loops.Proof();
+      if (!want.repeat) return at + "a loop reported where the words never repeat";
+      if (want.words[p.Step] != want.words[p.RepeatOf]) return at + "a loop reported between different words";
+      if (p.Step < want.repeat->Step) return at + "a loop reported before the first repeat";
+      if (p.Period() != want.repeat->Period())
+        return at + "period " + std::to_string(p.Period()) + " instead of " + std::to_string(want.repeat->Period());
+      if (!steppedBack && p.Step > 3 * want.repeat->Step) return at + "the loop found late";
+      return {};
+    }
+    if (!steppedBack && want.repeat && n > 3 * want.repeat->Step) return at + "the loop was missed";
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(LoopAndStepBackDifferential, AgreeWithTheReferenceOnRandomPrograms) {
+  const std::uint64_t programs = FromEnvironment("DIVERE_DIFFERENTIAL_PROGRAMS", kDefaultPrograms);
+  const std::uint64_t firstSeed = FromEnvironment("DIVERE_DIFFERENTIAL_SEED", 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(
+      static_cast<long>(FromEnvironment("DIVERE_DIFFERENTIAL_SECONDS", 30)));
+  std::uint64_t ran = 0, steps = 0, loops = 0, ended = 0;
+  for (std::uint64_t seed = firstSeed; seed < firstSeed + programs; ++seed) {
+    if ((ran & 63) == 0 && std::chrono::steady_clock::now() > deadline) break;
+    ++ran;
+    ProgramMaker make(seed);
+    const std::string word = make.Word(make.WordLength());
+    const ProgramTable table(make.Rows(word));
+    const std::size_t cost = (table.Rows().size() + 1) * (word.size() + 10);
+    const int maxSteps = static_cast<int>(std::clamp<std::size_t>(100000 / cost, 20, 200));
+    const std::vector<Substitution> program = reference::ReadRows(table.Rows());  // the steps point into it
+    const ReferenceRun want = RunReference(program, word, maxSteps);
+    loops += want.repeat ? 1 : 0;
+    ended += want.ended ? 1 : 0;
+    RuleFinder finder(reference::kEveryWay[seed % std::size(reference::kEveryWay)]);
+    const std::string failure = WalkWithStepsBack(make, finder, table, want, steps);
+    if (!failure.empty()) {
+      ADD_FAILURE() << "seed " << seed << ", " << failure << "\n" << reference::Describe(table.Rows(), word);
+      break;
+    }
+  }
+  std::printf("[ differential ] %llu random programs (%llu loop, %llu end), %llu steps with steps back\n",
+              static_cast<unsigned long long>(ran), static_cast<unsigned long long>(loops),
+              static_cast<unsigned long long>(ended), static_cast<unsigned long long>(steps));
+  EXPECT_GT(loops, ran / 20);
+  EXPECT_GT(ended, ran / 10);
 }

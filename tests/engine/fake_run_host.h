@@ -30,6 +30,11 @@ class FakeRunHost : public divere::RunHost {
     positions.push_back(position);
     steps.push_back(std::to_string(row) + ":" + s.Pattern + ">" + s.Replacement + "@" + std::string(before));
   }
+  void RemoveLastStep() override {
+    ++removals;
+    if (!steps.empty()) steps.pop_back();
+    if (!positions.empty()) positions.pop_back();
+  }
   void StartTimer(int intervalMs) override {
     timerIntervals.push_back(intervalMs);
     timerDue = clock + intervalMs;
@@ -76,7 +81,7 @@ class FakeRunHost : public divere::RunHost {
   divere::RunController* controller = nullptr;
   std::function<void()> onMessages;
 
-  int workWrites = 0, clears = 0, passes = 0, deferrablePasses = 0, modifiedMarks = 0;
+  int workWrites = 0, clears = 0, removals = 0, passes = 0, deferrablePasses = 0, modifiedMarks = 0;
   int currentRow = 0;
   std::vector<int> repaints, timerIntervals;
   std::vector<std::string> steps, boxes;
