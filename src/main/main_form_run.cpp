@@ -67,10 +67,8 @@ void TMainForm::VMinMIClick(QAction* item) {
 void TMainForm::AfterRunCommand() {
   if (runner_.LoopActive()) return;  // a command ignored inside a run
   FlushRunView();
-  if (closePending_) {
-    closePending_ = false;
-    close();
-  }
+  UpdateDebugCommands();
+  CloseWhenIdle();
 }
 
 const RuleSource& TMainForm::Rules() { return ProgrGrid->Model(); }
@@ -128,6 +126,10 @@ void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBef
   if (ProtocolWin) ProtocolWin->AddStep(row, s, workBefore, position);
 }
 
+void TMainForm::RemoveLastStep() {
+  if (ProtocolWin) ProtocolWin->RemoveLastStep();
+}
+
 void TMainForm::StartTimer(int intervalMs) {
   // A paced run shows the row about to fire now, not after the first poll.
   FlushRunView();
@@ -178,7 +180,9 @@ void TMainForm::ProcessMessages(bool mayDefer) {
 void TMainForm::ShowInfo(const std::string& text) {
   FlushRunView();
   ++passDepth_;
-  dialogs_.MessageBox(MessageKind::Information, text);
+  // The end of a run or a step sequence: the count of its steps beneath the message.
+  dialogs_.MessageBox(MessageKind::Information, text, MessageButtons::Ok, DialogButton::Ok,
+                      StepCountText(runner_.StepCount()));
   --passDepth_;
 }
 
@@ -195,6 +199,7 @@ void TMainForm::ControlsChanged(const RunControls& c) {
   StopMI->setEnabled(c.StopMIEnabled);
   PauseMI->setEnabled(c.PauseMIEnabled);
   PauseBtn->setEnabled(c.PauseBtnEnabled);
+  UpdateDebugCommands();
 }
 
 }  // namespace divere
