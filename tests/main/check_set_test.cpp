@@ -206,4 +206,19 @@ TEST_F(CheckSetTest, CasesTravelWithTheTask) {
   EXPECT_NE(dialogs.Messages.back().Text.find("count.cases"), std::string::npos);
 }
 
+// The example tasks come with their cases, and pass them in the window as
+// with the command-line check.
+TEST_F(MainFormTest, ExampleTasksPassTheirCases) {
+  for (const char* name : {"binary-increment", "double", "reverse", "unary-addition"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(form->OpenTaskFile(fs::path(DIVERE_EXAMPLES) / (std::string(name) + ".nma")));
+    ASSERT_TRUE(form->CheckSetWin);
+    const std::size_t cases = form->CheckSetWin->Cases().size();
+    EXPECT_GT(cases, 0u);
+    form->CheckSetWin->CheckBtnClick();
+    EXPECT_EQ(form->CheckSetWin->PassedCount(), cases);
+  }
+  EXPECT_TRUE(dialogs.Messages.empty());
+}
+
 }  // namespace divere

@@ -2,6 +2,7 @@
 // breakpoints on rows, the counters, the loop check and the dead rows.
 #include <QAction>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
 
@@ -84,6 +85,13 @@ TEST_F(DebugAidsTest, MenuShortcutsAndStartState) {
   EXPECT_TRUE(form->DeadRows().empty());
   EXPECT_TRUE(form->ProgrGridFixedCellHint(1).isEmpty());
   EXPECT_TRUE(form->CheckSetWin.isNull());
+  if (const char* dir = std::getenv("DIVERE_SHOT_DIR")) {
+    form->ProgrGrid->SetCurrentCell(1, 1);
+    form->DebugMenu->popup(form->mapToGlobal(QPoint(240, 20)));
+    QApplication::processEvents();
+    form->DebugMenu->grab().save(QString::fromLocal8Bit(dir) + "/debug_menu.png");
+    form->DebugMenu->hide();
+  }
 
   // Every shortcut of the window once, none of them a key of the table or
   // of the text fields.
