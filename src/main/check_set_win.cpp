@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -160,6 +161,32 @@ TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner) : QWidget(owner, Qt
   connect(StopBtn, &QPushButton::clicked, this, [this] { StopBtnClick(); });
   connect(CasesGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { CasesGridChanged(item->row()); });
   connect(CasesGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { CasesGridDoubleClick(row); });
+  CasesGrid->installEventFilter(this);
+}
+
+bool TCheckSetWin::eventFilter(QObject* object, QEvent* event) {
+  // Keys of an open editor go to the editor, not to the table.
+  if (object == CasesGrid && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && !running_) {
+    DeleteSelectedCases();
+    return true;
+  }
+  return QWidget::eventFilter(object, event);
+}
+
+void TCheckSetWin::DeleteSelectedCases() {
+  std::vector<int> rows;
+  for (const QTableWidgetSelectionRange& range : CasesGrid->selectedRanges())
+    for (int r = range.topRow(); r <= range.bottomRow(); ++r)
+      if (RowIsCase(r)) rows.push_back(r);
+  if (rows.empty()) return;
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  filling_ = true;
+  for (auto r = rows.rbegin(); r != rows.rend(); ++r) CasesGrid->removeRow(*r);
+  filling_ = false;
+  modified_ = true;
+  EnsureEmptyLastRow();
 }
 
 // ---------------------------------------------------------------- the table

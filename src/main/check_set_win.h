@@ -2,8 +2,8 @@
 // The window "Проверка на наборе слов": a table of cases (an input word and
 // the word expected), checked against the program of the main window at
 // full speed, each case with a step limit. The cases are typed into the
-// table (its last row is always empty, for the next case) or loaded from a
-// cases file; saving them is the user's explicit command. The check runs on
+// table (its last row is always empty, for the next case; Delete removes the
+// selected ones) or loaded from a cases file; saving them is the user's explicit command. The check runs on
 // a copy of the program and of the cases, in this thread: it takes user
 // input every few milliseconds, so the windows stay live and Stop acts at
 // once, while edits of the program do not disturb the check under way.
@@ -76,6 +76,8 @@ class TCheckSetWin : public QWidget {
   void CheckBtnClick();
   void StopBtnClick();
   void CasesGridDoubleClick(int row);
+  // Delete in the table: the selected cases go.
+  void DeleteSelectedCases();
 
   bool Running() const { return running_; }
   std::uint64_t StepLimit() const;
@@ -85,6 +87,7 @@ class TCheckSetWin : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
   void CasesGridChanged(int row);

@@ -119,6 +119,14 @@ TEST_F(CheckSetTest, ChecksTypedCases) {
   EXPECT_TRUE(Text(1, TCheckSetWin::kPassedColumn).isEmpty());
   EXPECT_FALSE(form->Document().Modified());
 
+  // Delete removes the selected cases; the empty last row stays.
+  win->CasesGrid->setCurrentCell(1, 0);
+  win->CasesGrid->setFocus();
+  QTest::keyClick(win->CasesGrid, Qt::Key_Delete);
+  EXPECT_EQ(win->Cases().size(), 3u);
+  EXPECT_EQ(Text(1, TCheckSetWin::kInputColumn), QStringLiteral("d"));
+  EXPECT_EQ(win->CasesGrid->rowCount(), 4);
+
   // A character CP1251 cannot hold is refused in the editor.
   win->CasesGrid->setCurrentCell(0, 0);
   QTest::keyClick(win->CasesGrid, Qt::Key_F2);
