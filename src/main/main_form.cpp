@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include "engine/substitution.h"
+#include "main/check_set_win.h"
 #include "main/cp1251_input.h"
 #include "main/pictures.h"
 #include "main/program_grid.h"
@@ -137,6 +138,8 @@ TMainForm::~TMainForm() {
   ProgrGrid->OnRefusedCharacter = nullptr;
   ProgrGrid->EscapeIsShortcut = nullptr;
   ProgrGrid->OnResize = nullptr;
+  ProgrGrid->OnFixedCellClick = nullptr;
+  ProgrGrid->OnFixedCellHint = nullptr;
   Memo->OnRefusedCharacter = nullptr;
   WorkEdit->OnRefusedCharacter = nullptr;
   RunTimer->stop();
@@ -306,6 +309,13 @@ void TMainForm::CreateControls() {
   };
   ProgrGrid->EscapeIsShortcut = [this] { return StopMI->isEnabled(); };
   ProgrGrid->OnResize = [this] { UpdateLastColumnWidth(); };
+  ProgrGrid->OnFixedCellClick = [this](int row) { ProgrGridFixedCellClick(row); };
+  ProgrGrid->OnFixedCellHint = [this](int row) { return ProgrGridFixedCellHint(row); };
+  // Which rows can never fire follows every change of the table.
+  ProgramModel* model = &ProgrGrid->Model();
+  connect(model, &QAbstractItemModel::dataChanged, ProgrGrid, &TProgrGrid::RepaintNumbers);
+  connect(model, &QAbstractItemModel::rowsInserted, ProgrGrid, &TProgrGrid::RepaintNumbers);
+  connect(model, &QAbstractItemModel::rowsRemoved, ProgrGrid, &TProgrGrid::RepaintNumbers);
 }
 
 void TMainForm::CreateMenus() {
@@ -375,6 +385,8 @@ void TMainForm::CreateMenus() {
   VSlowMI = speed("VSlowMI", QStringLiteral("Медленно"), 1000);
   VMinMI = speed("VMinMI", QStringLiteral("Очень медленно"), 2000);
   VMediumMI->setChecked(true);
+
+  CreateDebugMenu();
 
   N3 = bar->addMenu(QStringLiteral("Окна"));
   N3->setObjectName(QStringLiteral("N3"));
@@ -495,6 +507,7 @@ void TMainForm::SetTaskModified() {
   // wait) an edit stops nothing, but it is still a change of the task.
   if (runner_.State().HighlightedRow < 1) runner_.StopRun();
   zqFileMan1.MarkModified();
+  UpdateDebugCommands();  // an edit ends the step history
 }
 
 void TMainForm::RefuseCharacter(QWidget* field, const QString& character) {
@@ -557,6 +570,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // The run ends first; the window closes once its loop has returned.
     closePending_ = true;
     runner_.AbortRun();
+    event->ignore();
+    return;
+  }
+  if (CheckSetWin && CheckSetWin->Running()) {
+    // A check of a set of words ends first, in the same way.
+    closePending_ = true;
+    CheckSetWin->StopBtnClick();
     event->ignore();
     return;
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dead_rows.h"
 #include "engine/run_controller.h"
 #include "engine/run_host.h"
 #include "files/task_file.h"
@@ -39,6 +40,7 @@ namespace divere {
 class Dialogs;
 class Cp1251PlainTextEdit;
 class TProgrGrid;
+class TCheckSetWin;
 struct LoadedTask;
 
 // A paint box: its painting is its owner's business.
@@ -78,12 +80,15 @@ class TMainForm : public QMainWindow, public RunHost {
   TProgrGrid* ProgrGrid;
   QTimer* RunTimer;
 
-  QMenu *FileMenu, *N4, *N9, *N3, *N5;
+  QMenu *FileMenu, *N4, *N9, *DebugMenu, *N3, *N5;
   QAction *NewMI, *OpenMI, *SaveMI, *SaveAsMI, *N7, *ImportMI, *ExportMI, *N1, *FileMenu1, *N21, *N31, *N41,
       *N51, *N2, *ExitMI;
   QAction *RunMI, *StepMI, *PauseMI, *StopMI;
   QActionGroup* SpeedGroup;
   QAction *VMaxMI, *VFastMI, *VMediumMI, *VSlowMI, *VMinMI;
+  // "Отладка": the teaching aids, all off or empty until the user reaches for them.
+  QAction *StepBackMI = nullptr, *BreakpointMI = nullptr, *ClearBreakpointsMI = nullptr, *N10 = nullptr,
+          *LoopCheckMI = nullptr, *N11 = nullptr, *CheckSetMI = nullptr;
   QAction* ProtocolMI;
   QAction *HelpMI, *AboutMI;
 
@@ -94,6 +99,9 @@ class TMainForm : public QMainWindow, public RunHost {
   QPointer<TProtocolWin> ProtocolWin;
   // Makes `win` the protocol of the runs, shown and hidden by ProtocolBtnClick.
   void SetProtocolWin(TProtocolWin* win);
+  // The window "Проверка на наборе слов", made when it is first needed.
+  QPointer<TCheckSetWin> CheckSetWin;
+  TCheckSetWin& CheckSet();
 
   // ---- window state
   std::string StoredWorkString;
@@ -139,6 +147,11 @@ class TMainForm : public QMainWindow, public RunHost {
   void RunTimerTimer();
   void VMinMIClick(QAction* item);
   void ProtocolBtnClick();
+  void StepBackMIClick();
+  void BreakpointMIClick();
+  void ClearBreakpointsMIClick();
+  void LoopCheckMIClick();
+  void CheckSetMIClick();
   void HelpMIClick();
   void AboutMIClick();
   void StoreBtnClick();
@@ -163,6 +176,10 @@ class TMainForm : public QMainWindow, public RunHost {
   void ProgrGridSetEditText(int col, int row, const std::string& value);
   void ProgrGridKeyDown(int key, Qt::KeyboardModifiers shift);
   void SelectRow(int row);
+  // A click on a row's number: toggles its breakpoint.
+  void ProgrGridFixedCellClick(int row);
+  // The hint of a row's number: why the row can never fire, how often it fired.
+  QString ProgrGridFixedCellHint(int row);
   void InsUpBtnClick();
   void InsDownBtnClick();
   void DelLineBtnClick();
@@ -180,6 +197,11 @@ class TMainForm : public QMainWindow, public RunHost {
   // string is moved into the field rather than copied.
   void ApplyTask(const LoadedTask& task);
   void ApplyTask(LoadedTask&& task);
+
+  // The rows no work string can make fire, as the table reads now.
+  const std::vector<DeadRow>& DeadRows();
+  // Puts a word into the work string as the user's own edit would.
+  void UseInputWord(const std::string& word);
 
   // Shows a refused character's message at the given field.
   void RefuseCharacter(QWidget* field, const QString& character);
@@ -211,6 +233,17 @@ class TMainForm : public QMainWindow, public RunHost {
  private:
   void CreateControls();
   void CreateMenus();
+  void CreateDebugMenu();
+  // Enables the aids' commands as the run state and the record allow.
+  void UpdateDebugCommands();
+  // The breakpoints changed: the row numbers show it.
+  void BreakpointsChanged();
+  // A new program (New, Open, Import): its breakpoints start empty.
+  void ProgramReplaced();
+  // After a task has been opened: its cases ("NAME.cases" beside it), if any.
+  void LoadCasesOfTask(const std::filesystem::path& taskFile);
+  // Closes the window when a close was asked for while a run or a check was active.
+  void CloseWhenIdle();
   void FormCreate();
   void UpdateLastColumnWidth();
   // The file commands' part of FormCreate: the file manager, the dialogs,
@@ -249,6 +282,12 @@ class TMainForm : public QMainWindow, public RunHost {
   qint64 passDueNs_ = 15'000'000;  // the next pass is due when sincePass_ reaches this
   long long eventPasses_ = 0;
   bool closePending_ = false;
+  // The dead rows of the table at revision deadRevision_, and by row the
+  // index of a row's entry in deadRows_ (-1: the row can fire).
+  std::vector<DeadRow> deadRows_;
+  std::vector<int> deadIndex_;
+  std::uint64_t deadRevision_ = 0;
+  bool deadKnown_ = false;
   bool framed_ = false;
   QString lastRefusal_;
 };

@@ -206,6 +206,7 @@ void TMainForm::zqFileMan1ReadyCreate(std::string&) {
   zqFileMan1.SetFileName({});
   UpdateCaption();
   FileOnDisk = false;
+  ProgramReplaced();
 }
 
 bool TMainForm::zqFileMan1ReadyOpen(const fs::path& fileName) {
@@ -220,10 +221,12 @@ bool TMainForm::zqFileMan1ReadyOpen(const fs::path& fileName) {
   }
   runner_.StopRun();
   ApplyTask(std::move(task));
+  ProgramReplaced();
   StoreBtnClick();
   zqFileMan1.InitialDir = FolderOf(fileName);
   FileOnDisk = true;
   FileHistory->AddFile(fileName);
+  LoadCasesOfTask(FullPath(fileName));
   return true;
 }
 
@@ -329,6 +332,7 @@ void TMainForm::ImportMIClick() {
   ProgrGrid->HideEditor();
   ProgrGrid->Model().SetRows(std::move(rows));
   TableRowsReplaced();
+  ProgramReplaced();
   SetTaskModified();
 }
 

@@ -1,6 +1,7 @@
 // The main window's program table: drawing its cells, choosing the current
 // row, its keys, and the row commands (insert, delete, move).
 #include <QPainter>
+#include <QStringList>
 #include <QToolButton>
 
 #include <algorithm>
@@ -35,17 +36,70 @@ void TMainForm::ProgrGridDrawCell(QPainter& p, int col, int row, const QRect& re
     return;
   }
 
-  p.setPen(ProgrGrid->palette().color(QPalette::Text));
+  QColor textColor = ProgrGrid->palette().color(QPalette::Text);
   QFont font = ProgrGrid->font();
   if (row == 0) {
     font = QFont(QStringLiteral("MS Sans Serif"));
     font.setPointSize(10);
   }
   font.setBold(row >= 1 && (col == kPatternColumn || col == kReplacementColumn));
+  QRect textRect = rect.adjusted(2, 0, -2, 0);
+  if (col == kNumberColumn && row >= 1) {
+    // The aids mark the row number: a red dot for a breakpoint, grey italic
+    // for a row that can never fire.
+    if (runner_.Breakpoints().Has(row)) {
+      constexpr int kDot = 7;
+      p.save();
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(QColor(128, 0, 0));
+      p.setBrush(QColor(220, 0, 0));
+      p.drawEllipse(QRectF(rect.left() + 1.5, rect.top() + (rect.height() - kDot) / 2.0, kDot, kDot));
+      p.restore();
+      textRect.setLeft(rect.left() + kDot + 2);
+      textRect.setRight(rect.right() - 1);
+    }
+    const std::size_t r = static_cast<std::size_t>(row);
+    DeadRows();
+    if (r < deadIndex_.size() && deadIndex_[r] >= 0) {
+      textColor = QColor(128, 128, 128);
+      font.setItalic(true);
+    }
+  }
+  p.setPen(textColor);
   p.setFont(font);
   const Qt::Alignment align = Qt::AlignVCenter | (col == kCommentColumn ? Qt::AlignLeft : Qt::AlignHCenter);
-  p.drawText(rect.adjusted(2, 0, -2, 0), static_cast<int>(align) | Qt::TextSingleLine,
-             ToQString(ProgrGrid->CellText(col, row)));
+  p.drawText(textRect, static_cast<int>(align) | Qt::TextSingleLine, ToQString(ProgrGrid->CellText(col, row)));
+}
+
+const std::vector<DeadRow>& TMainForm::DeadRows() {
+  const ProgramModel& m = ProgrGrid->Model();
+  if (deadKnown_ && deadRevision_ == m.Revision()) return deadRows_;
+  deadRows_ = FindDeadRows(m);
+  deadIndex_.assign(static_cast<std::size_t>(m.RowCount()), -1);
+  for (std::size_t i = 0; i < deadRows_.size(); ++i)
+    deadIndex_[static_cast<std::size_t>(deadRows_[i].Row)] = static_cast<int>(i);
+  deadRevision_ = m.Revision();
+  deadKnown_ = true;
+  return deadRows_;
+}
+
+void TMainForm::ProgrGridFixedCellClick(int row) {
+  if (row < 1 || row >= ProgrGrid->RowCount()) return;
+  runner_.Breakpoints().Toggle(row);
+  BreakpointsChanged();
+}
+
+QString TMainForm::ProgrGridFixedCellHint(int row) {
+  if (row < 1 || row >= ProgrGrid->RowCount()) return {};
+  QStringList lines;
+  DeadRows();
+  const std::size_t r = static_cast<std::size_t>(row);
+  if (r < deadIndex_.size() && deadIndex_[r] >= 0)
+    lines << QString::fromStdString(DeadRowText(deadRows_[static_cast<std::size_t>(deadIndex_[r])]));
+  // The counters of the run or step sequence, once it has performed a step.
+  if (runner_.StepCount() > 0)
+    lines << QStringLiteral("Срабатываний: %1").arg(runner_.RowFireCount(row));
+  return lines.join(QLatin1Char('\n'));
 }
 
 bool TMainForm::ProgrGridSelectCell(int col, int row) {
@@ -116,6 +170,8 @@ void TMainForm::InsUpBtnClick() {
   if (CurrentRow < 1 || CurrentRow >= ProgrGrid->RowCount()) return;
   ProgrGrid->HideEditor();
   ProgrGrid->Model().InsertRowAt(CurrentRow);
+  runner_.Breakpoints().RowInserted(CurrentRow);
+  BreakpointsChanged();
   SetTaskModified();
 }
 
@@ -123,6 +179,8 @@ void TMainForm::InsDownBtnClick() {
   if (CurrentRow < 1 || CurrentRow >= ProgrGrid->RowCount()) return;
   ProgrGrid->HideEditor();
   ProgrGrid->Model().InsertRowAt(CurrentRow + 1);
+  runner_.Breakpoints().RowInserted(CurrentRow + 1);
+  BreakpointsChanged();
   SetTaskModified();
 }
 
@@ -139,7 +197,10 @@ void TMainForm::DelLineBtnClick() {
     return;
   // The row count may have changed while the question was open.
   if (CurrentRow < 1 || CurrentRow >= ProgrGrid->RowCount() || ProgrGrid->RowCount() <= 2) return;
-  ProgrGrid->Model().DeleteRowAt(CurrentRow);
+  const int deleted = CurrentRow;
+  ProgrGrid->Model().DeleteRowAt(deleted);
+  runner_.Breakpoints().RowDeleted(deleted);
+  BreakpointsChanged();
   // When the last row went, the cursor moved up with it.
   if (ProgrGrid->Row() >= 1 && ProgrGrid->Row() != CurrentRow) SelectRow(ProgrGrid->Row());
   SetTaskModified();
@@ -149,18 +210,24 @@ void TMainForm::UpBtnClick() {
   if (CurrentRow <= 1 || CurrentRow >= ProgrGrid->RowCount()) return;
   ProgrGrid->HideEditor();
   ProgrGrid->Model().SwapRows(CurrentRow - 1, CurrentRow);
+  runner_.Breakpoints().RowsExchanged(CurrentRow - 1, CurrentRow);
+  BreakpointsChanged();
   ProgrGrid->SetCurrentCell(ProgrGrid->Col(), CurrentRow - 1);
   // The order decides which substitution fires, so a move is a change of the
   // task; it neither stops a run nor touches the highlight.
   zqFileMan1.MarkModified();
+  UpdateDebugCommands();
 }
 
 void TMainForm::DownBtnClick() {
   if (CurrentRow < 1 || CurrentRow >= ProgrGrid->RowCount() - 1) return;
   ProgrGrid->HideEditor();
   ProgrGrid->Model().SwapRows(CurrentRow, CurrentRow + 1);
+  runner_.Breakpoints().RowsExchanged(CurrentRow, CurrentRow + 1);
+  BreakpointsChanged();
   ProgrGrid->SetCurrentCell(ProgrGrid->Col(), CurrentRow + 1);
   zqFileMan1.MarkModified();
+  UpdateDebugCommands();
 }
 
 }  // namespace divere

@@ -67,10 +67,8 @@ void TMainForm::VMinMIClick(QAction* item) {
 void TMainForm::AfterRunCommand() {
   if (runner_.LoopActive()) return;  // a command ignored inside a run
   FlushRunView();
-  if (closePending_) {
-    closePending_ = false;
-    close();
-  }
+  UpdateDebugCommands();
+  CloseWhenIdle();
 }
 
 const RuleSource& TMainForm::Rules() { return ProgrGrid->Model(); }
@@ -187,7 +185,9 @@ void TMainForm::ProcessMessages(bool mayDefer) {
 void TMainForm::ShowInfo(const std::string& text) {
   FlushRunView();
   ++passDepth_;
-  dialogs_.MessageBox(MessageKind::Information, text);
+  // The end of a run or a step sequence: the count of its steps beneath the message.
+  dialogs_.MessageBox(MessageKind::Information, text, MessageButtons::Ok, DialogButton::Ok,
+                      StepCountText(runner_.StepCount()));
   --passDepth_;
 }
 
@@ -204,6 +204,7 @@ void TMainForm::ControlsChanged(const RunControls& c) {
   StopMI->setEnabled(c.StopMIEnabled);
   PauseMI->setEnabled(c.PauseMIEnabled);
   PauseBtn->setEnabled(c.PauseBtnEnabled);
+  UpdateDebugCommands();
 }
 
 }  // namespace divere

@@ -4,7 +4,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <limits>
 #include <utility>
@@ -42,6 +45,12 @@ void ProgramModel::RowsChanged(int first, int last) {
 
 void ProgramModel::SetCell(int column, int row, std::string text) {
   if (row < 1 || row >= RowCount()) return;
+  const TableRow& current = table_.Rows()[static_cast<std::size_t>(row - 1)];
+  // The same text again changes nothing: the table keeps its revision.
+  if ((column == kPatternColumn && current.PatternCell == text) ||
+      (column == kReplacementColumn && current.ReplacementCell == text) ||
+      (column == kCommentColumn && current.CommentCell == text))
+    return;
   TableRow& r = table_.Edit()[static_cast<std::size_t>(row - 1)];
   switch (column) {
     case kPatternColumn: r.PatternCell = std::move(text); break;
@@ -212,6 +221,29 @@ class FixedHeader : public QHeaderView {
     p.fillRect(rest, grid_->palette().color(QPalette::Base));
   }
 
+  // The number cells take clicks and show hints; the captions do neither.
+  void mousePressEvent(QMouseEvent* event) override {
+    NumberClick(event);
+    QHeaderView::mousePressEvent(event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    NumberClick(event);
+    QHeaderView::mouseDoubleClickEvent(event);
+  }
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip && orientation() == Qt::Vertical) {
+      auto* help = static_cast<QHelpEvent*>(event);
+      const int section = logicalIndexAt(help->pos());
+      const QString hint = section >= 0 && grid_->OnFixedCellHint ? grid_->OnFixedCellHint(section + 1) : QString();
+      if (hint.isEmpty())
+        QToolTip::hideText();
+      else
+        QToolTip::showText(help->globalPos(), hint, viewport(), sectionRect(section));
+      return true;
+    }
+    return QHeaderView::viewportEvent(event);
+  }
+
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
     if (!rect.isValid()) return;
     const int col = orientation() == Qt::Horizontal ? logicalIndex + 1 : 0;
@@ -226,6 +258,15 @@ class FixedHeader : public QHeaderView {
   }
 
  private:
+  void NumberClick(QMouseEvent* event) {
+    if (orientation() != Qt::Vertical || event->button() != Qt::LeftButton) return;
+    const int section = logicalIndexAt(event->position().toPoint());
+    if (section >= 0 && grid_->OnFixedCellClick) grid_->OnFixedCellClick(section + 1);
+  }
+  QRect sectionRect(int section) const {
+    return QRect(0, sectionViewportPosition(section), viewport()->width(), sectionSize(section));
+  }
+
   TProgrGrid* grid_;
 };
 
@@ -335,6 +376,8 @@ void TProgrGrid::RepaintRow(int row) {
   const QRect last = visualRect(model_->index(row - 1, 3));
   viewport()->update(first.united(last));
 }
+
+void TProgrGrid::RepaintNumbers() { verticalHeader()->viewport()->update(); }
 
 void TProgrGrid::ShowEditor() {
   const QModelIndex i = currentIndex();

@@ -109,6 +109,10 @@ class TProgrGrid : public QTableView {
   std::function<void(const QString& character)> OnRefusedCharacter;
   // Tells whether Esc is a menu shortcut at the moment; the editor then leaves it to the menu.
   std::function<bool()> EscapeIsShortcut;
+  // A click on the number cell of a data row; the current cell stays.
+  std::function<void(int row)> OnFixedCellClick;
+  // The tooltip of the number cell of a data row; empty: none.
+  std::function<QString(int row)> OnFixedCellHint;
 
   ProgramModel& Model() { return *model_; }
   const ProgramModel& Model() const { return *model_; }
@@ -129,6 +133,8 @@ class TProgrGrid : public QTableView {
   QColor GridColor() const;
   // Repaints the cells of columns 1..4 of a row.
   void RepaintRow(int row);
+  // Repaints the number cells (column 0) of every row.
+  void RepaintNumbers();
 
   bool Editing() const { return state() == QAbstractItemView::EditingState; }
   QLineEdit* Editor() const { return editor_.data(); }

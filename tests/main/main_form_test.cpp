@@ -110,7 +110,8 @@ TEST_F(MainFormTest, LayoutAsDesigned) {
 TEST_F(MainFormTest, MenusAndShortcuts) {
   QStringList menus;
   for (QAction* a : form->menuBar()->actions()) menus << a->text();
-  EXPECT_EQ(menus, (QStringList{"Файл", "Выполнение", "Скорость", "Окна", "?"}));
+  // "Отладка" holds the teaching aids (debug_aids_test.cpp).
+  EXPECT_EQ(menus, (QStringList{"Файл", "Выполнение", "Скорость", "Отладка", "Окна", "?"}));
 
   struct Item {
     const char* name;

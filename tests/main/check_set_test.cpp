@@ -1,0 +1,232 @@
+// The window "Проверка на наборе слов" and the cases file of a task.
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "cp.h"
+#include "files/file_io.h"
+#include "files/task_file.h"
+#include "files/test_cases.h"
+#include "main/check_set_file.h"
+#include "main/check_set_win.h"
+#include "qt_env.h"
+
+namespace divere {
+
+namespace fs = std::filesystem;
+
+// What the file holds, and what it refuses to hold because the reader would
+// take it differently.
+TEST(CasesFileTest, FormatAndName) {
+  EXPECT_EQ(FormatTestCases({{"ab", "ba"}, {"", "x"}, {"a#", ""}}), "ab\tba\r\n\tx\r\na#\t\r\n");
+  for (const WordCase& bad : {WordCase{"#a", "b"}, WordCase{"a\tb", "c"}, WordCase{"a", "b\nc"}})
+    EXPECT_THROW(FormatTestCases({{"ok", "ok"}, bad}), FileError) << bad.Input;
+  EXPECT_EQ(CasesFileOf("/t/task.nma"), fs::path("/t/task.cases"));
+  EXPECT_EQ(CasesFileOf("/t/Task.NMA"), fs::path("/t/Task.cases"));
+  EXPECT_EQ(CasesFileOf("/t/task.txt"), fs::path("/t/task.txt.cases"));
+  EXPECT_EQ(CasesFileOf(""), fs::path());
+
+  // Written and read back as the command-line check reads it, every CP1251 letter intact.
+  QTemporaryDir dir;
+  const fs::path file = fs::path(dir.path().toStdString()) / "x.cases";
+  const std::vector<WordCase> cases{{Cp("Рё"), Cp("ёж")}, {"", ""}, {"1011", "\x98"}};
+  WriteTestCases(file, cases);
+  const std::vector<TestCase> read = ReadTestCases(file);
+  ASSERT_EQ(read.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(read[i].Input, cases[i].Input) << i;
+    EXPECT_EQ(read[i].Expected, cases[i].Expected) << i;
+  }
+}
+
+class CheckSetTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    // A counter in unary: a -> b, b -> c ends; d grows for ever; e and f swap.
+    form->ProgrGrid->Model().SetRows({{"a", "b", ""}, {"b", ".c", ""}, {"d", "dd", ""}, {"e", "f", ""}, {"f", "e", ""}});
+    form->Document().ClearModified();
+    form->CheckSetMI->trigger();
+    win = form->CheckSetWin;
+    ASSERT_TRUE(win);
+    ASSERT_TRUE(win->isVisible());
+  }
+  // The editor open in the table (closed ones wait to be deleted).
+  QLineEdit* OpenEditor() {
+    for (QLineEdit* e : win->CasesGrid->findChildren<QLineEdit*>(QStringLiteral("CaseEdit")))
+      if (e->isVisible()) return e;
+    return nullptr;
+  }
+  QString Text(int row, int col) {
+    const QTableWidgetItem* item = win->CasesGrid->item(row, col);
+    return item ? item->text() : QString();
+  }
+  QPointer<TCheckSetWin> win;
+};
+
+// Typed cases, checked: one passes, one fails, one hits the step limit, one loops.
+TEST_F(CheckSetTest, ChecksTypedCases) {
+  EXPECT_EQ(win->windowTitle(), QStringLiteral("Проверка на наборе слов"));
+  EXPECT_EQ(win->CasesGrid->rowCount(), 1);
+  QStringList headers;
+  for (int c = 0; c < win->CasesGrid->columnCount(); ++c) headers << win->CasesGrid->horizontalHeaderItem(c)->text();
+  EXPECT_EQ(headers, (QStringList{"Входное слово", "Ожидаемое слово", "Результат", "Шагов", "✓/✗"}));
+
+  // Typing into the empty last row adds the next one.
+  const char* const typed[][2] = {{"xa", "xc"}, {"a", "b"}, {"d", "d"}, {"e", "e"}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 2; ++c) {
+      win->CasesGrid->setCurrentCell(r, c);
+      win->CasesGrid->setFocus();
+      QTest::keyClick(win->CasesGrid, Qt::Key_F2);
+      QLineEdit* editor = OpenEditor();
+      ASSERT_TRUE(editor);
+      Type(editor, QString::fromLatin1(typed[r][c]));
+      QTest::keyClick(editor, Qt::Key_Return);
+    }
+  EXPECT_EQ(win->CasesGrid->rowCount(), 5);
+  EXPECT_EQ(win->Cases().size(), 4u);
+  EXPECT_TRUE(win->Modified());
+
+  win->StepLimitEdit->setValue(40);
+  win->CheckBtn->click();
+  EXPECT_FALSE(win->Running());
+  EXPECT_EQ(Text(0, TCheckSetWin::kResultColumn), QStringLiteral("xc"));
+  EXPECT_EQ(Text(0, TCheckSetWin::kStepsColumn), QStringLiteral("2"));
+  EXPECT_EQ(Text(0, TCheckSetWin::kPassedColumn), QStringLiteral("✓"));
+  EXPECT_EQ(Text(1, TCheckSetWin::kResultColumn), QStringLiteral("c"));
+  EXPECT_EQ(Text(1, TCheckSetWin::kPassedColumn), QStringLiteral("✗"));
+  EXPECT_EQ(Text(2, TCheckSetWin::kResultColumn), QStringLiteral("предел шагов"));
+  EXPECT_EQ(Text(2, TCheckSetWin::kStepsColumn), QStringLiteral("40"));
+  EXPECT_EQ(Text(2, TCheckSetWin::kPassedColumn), QStringLiteral("✗"));
+  EXPECT_EQ(Text(3, TCheckSetWin::kResultColumn), QStringLiteral("зацикливание (период 2)"));
+  EXPECT_EQ(Text(3, TCheckSetWin::kPassedColumn), QStringLiteral("✗"));
+  EXPECT_EQ(win->PassedCount(), 1u);
+  EXPECT_EQ(win->SummaryLabel->text(), QStringLiteral("Пройдено: 1 из 4"));
+  EXPECT_EQ(win->ProgressBar->value(), 4);
+  EXPECT_TRUE(dialogs.Messages.empty());
+  if (const char* dir = std::getenv("DIVERE_SHOT_DIR")) win->grab().save(QString::fromLocal8Bit(dir) + "/check_set.png");
+
+  // Editing a case drops its result; the program itself is not touched.
+  win->CasesGrid->item(1, TCheckSetWin::kExpectedColumn)->setText(QStringLiteral("c"));
+  EXPECT_TRUE(Text(1, TCheckSetWin::kPassedColumn).isEmpty());
+  EXPECT_FALSE(form->Document().Modified());
+
+  // Delete removes the selected cases; the empty last row stays.
+  win->CasesGrid->setCurrentCell(1, 0);
+  win->CasesGrid->setFocus();
+  QTest::keyClick(win->CasesGrid, Qt::Key_Delete);
+  EXPECT_EQ(win->Cases().size(), 3u);
+  EXPECT_EQ(Text(1, TCheckSetWin::kInputColumn), QStringLiteral("d"));
+  EXPECT_EQ(win->CasesGrid->rowCount(), 4);
+
+  // A character CP1251 cannot hold is refused in the editor.
+  win->CasesGrid->setCurrentCell(0, 0);
+  QTest::keyClick(win->CasesGrid, Qt::Key_F2);
+  QLineEdit* editor = OpenEditor();
+  ASSERT_TRUE(editor);
+  Type(editor, QStringLiteral("中"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(Text(0, TCheckSetWin::kInputColumn), QStringLiteral("xa"));
+}
+
+// Stop ends the check within its case; the window and the program stay live meanwhile.
+TEST_F(CheckSetTest, StopEndsTheCheck) {
+  win->SetCases({{"d", "d"}, {"a", "c"}});
+  win->StepLimitEdit->setValue(1'000'000'000);
+  bool responsive = false;
+  QTimer::singleShot(30, win, [this, &responsive] {
+    responsive = win->Running() && !win->CheckBtn->isEnabled() && win->StopBtn->isEnabled();
+    win->StopBtn->click();
+  });
+  win->CheckBtn->click();
+  EXPECT_TRUE(responsive);
+  EXPECT_FALSE(win->Running());
+  EXPECT_TRUE(win->CheckBtn->isEnabled());
+  EXPECT_EQ(Text(0, TCheckSetWin::kResultColumn), QStringLiteral("проверка остановлена"));
+  EXPECT_TRUE(Text(1, TCheckSetWin::kResultColumn).isEmpty());
+  EXPECT_EQ(win->SummaryLabel->text(), QStringLiteral("Пройдено: 0 из 2 (проверка остановлена)"));
+}
+
+// A double click on a case puts its input into the work string, as typing would.
+TEST_F(CheckSetTest, DoubleClickUsesTheInput) {
+  win->SetCases({{"abba", "x"}, {"e", "e"}});
+  const QRect cell = win->CasesGrid->visualItemRect(win->CasesGrid->item(0, TCheckSetWin::kExpectedColumn));
+  // As the window system delivers it: a click, then the second press as a double click.
+  QTest::mouseClick(win->CasesGrid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  QTest::mouseDClick(win->CasesGrid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  QTest::mouseRelease(win->CasesGrid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  EXPECT_EQ(form->WorkText(), "abba");
+  EXPECT_EQ(form->WorkEdit->text(), QStringLiteral("abba"));
+  EXPECT_TRUE(form->Document().Modified());
+  EXPECT_EQ(Text(0, TCheckSetWin::kInputColumn), QStringLiteral("abba"));  // no editor opened by it
+}
+
+// The cases of a task: loaded with it from NAME.cases; Save proposes that name.
+TEST_F(CheckSetTest, CasesTravelWithTheTask) {
+  QTemporaryDir dir;
+  const fs::path folder = fs::path(dir.path().toStdString());
+  const fs::path task = folder / "count.nma";
+  SaveTask(task, form->CurrentTask());
+  {
+    std::ofstream out(folder / "count.cases", std::ios::binary);
+    out << "# cases\r\na\tc\r\nd -> d\r\n";
+  }
+  win->SetCases({});
+  ASSERT_TRUE(form->OpenTaskFile(task));
+  std::vector<WordCase> cases = win->Cases();
+  ASSERT_EQ(cases.size(), 2u);
+  EXPECT_EQ(cases[1].Input, "d");
+  EXPECT_FALSE(win->Modified());
+
+  win->CasesGrid->item(0, TCheckSetWin::kExpectedColumn)->setText(QStringLiteral("b"));
+  EXPECT_TRUE(win->Modified());
+  dialogs.SaveAnswers = {folder / "count.cases"};
+  win->SaveBtn->click();
+  ASSERT_EQ(dialogs.SaveRequests.size(), 1u);
+  EXPECT_EQ(dialogs.SaveRequests[0].FileName, folder / "count.cases");
+  EXPECT_FALSE(win->Modified());
+  EXPECT_EQ(ReadTestCases(folder / "count.cases")[0].Expected, "b");
+
+  // Edited cases are not dropped silently when the task's own file replaces them.
+  win->CasesGrid->item(0, TCheckSetWin::kExpectedColumn)->setText(QStringLiteral("q"));
+  dialogs.Answers = {DialogButton::Cancel};
+  ASSERT_TRUE(form->OpenTaskFile(task));
+  ASSERT_FALSE(dialogs.Messages.empty());
+  EXPECT_EQ(dialogs.Messages.back().Text, "Примеры не были записаны на диск. Записать?");
+  EXPECT_EQ(win->Cases()[0].Expected, "q");
+
+  // A broken cases file says so, and the task still opens.
+  {
+    std::ofstream out(folder / "count.cases", std::ios::binary);
+    out << "no separator here\r\n";
+  }
+  win->SetCases({});
+  ASSERT_TRUE(form->OpenTaskFile(task));
+  EXPECT_EQ(dialogs.Messages.back().Kind, MessageKind::Error);
+  EXPECT_NE(dialogs.Messages.back().Text.find("count.cases"), std::string::npos);
+}
+
+// The example tasks come with their cases, and pass them in the window as
+// with the command-line check.
+TEST_F(MainFormTest, ExampleTasksPassTheirCases) {
+  for (const char* name : {"binary-increment", "double", "reverse", "unary-addition"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(form->OpenTaskFile(fs::path(DIVERE_EXAMPLES) / (std::string(name) + ".nma")));
+    ASSERT_TRUE(form->CheckSetWin);
+    const std::size_t cases = form->CheckSetWin->Cases().size();
+    EXPECT_GT(cases, 0u);
+    form->CheckSetWin->CheckBtnClick();
+    EXPECT_EQ(form->CheckSetWin->PassedCount(), cases);
+  }
+  EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+}  // namespace divere
