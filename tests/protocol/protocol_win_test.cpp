@@ -311,8 +311,8 @@ TEST_F(ProtocolWinTest, RemoveLastStepAfterRecordingStopped) {
   EXPECT_EQ(win->Memo->Lines.Count(), 2);
 }
 
-// Writes a picture of the window with a few steps and a selection; set
-// DIVERE_PROTOCOL_PNG to a folder to keep it.
+// Writes a picture of the window with a few steps and a selection to the
+// folder named by DIVERE_SHOT_DIR, for a person to look at.
 TEST_F(ProtocolWinTest, Picture) {
   Steps({{3, {"ab", "d", false}, "xaby", 1},
          {1, {"", "*", false}, "xdy", kFront},
@@ -320,9 +320,8 @@ TEST_F(ProtocolWinTest, Picture) {
          {5, {"y", "", true}, "x*dy", 3}});
   Show();
   win->Memo->SetSelection(4, 3, 12, 3);
-  QString dir = qEnvironmentVariable("DIVERE_PROTOCOL_PNG");
-  if (dir.isEmpty()) dir = QDir::tempPath();
-  EXPECT_TRUE(win->grab().save(QDir(dir).filePath(QStringLiteral("divere_protocol.png"))));
+  const QString dir = qEnvironmentVariable("DIVERE_SHOT_DIR");
+  if (!dir.isEmpty()) EXPECT_TRUE(win->grab().save(QDir(dir).filePath(QStringLiteral("protocol.png"))));
 }
 
 }  // namespace

@@ -465,7 +465,7 @@ QImage PaintBar(TzqIntScrollBar& bar, int canvasW, int canvasH) {
   QPainter p(&img);
   bar.Paint(p);
   p.end();
-  if (const char* dir = std::getenv("DIVERE_SCROLLBAR_PNG_DIR")) {
+  if (const char* dir = std::getenv("DIVERE_SHOT_DIR")) {
     static int n = 0;
     img.scaled(img.size() * 4).save(QDir(dir).filePath(QString("bar_%1.png").arg(n++)));
   }

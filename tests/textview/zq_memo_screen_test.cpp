@@ -119,10 +119,10 @@ TEST_F(ScreenTest, TheCaretBlinksWhileShown) {
 }
 
 // Writes pictures of a selection, the caret and coloured tokens to the
-// folder named by DIVERE_TEXTVIEW_PNG, for a person to look at.
+// folder named by DIVERE_SHOT_DIR, for a person to look at.
 TEST_F(ScreenTest, PicturesForReview) {
-  const QString dir = qEnvironmentVariable("DIVERE_TEXTVIEW_PNG");
-  if (dir.isEmpty()) GTEST_SKIP() << "set DIVERE_TEXTVIEW_PNG to a folder to get the pictures";
+  const QString dir = qEnvironmentVariable("DIVERE_SHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "set DIVERE_SHOT_DIR to a folder to get the pictures";
   m->resize(420, 220);
   m->SetGutterWidth(16);
   m->SetMultiCommentLeft("{");
