@@ -16,14 +16,7 @@ const std::string kFinished = std::string("info: ") + kRunFinishedMessage;
 // A marker walks right over the a's and b's, then disappears.
 TableRows Walk() { return {{"*a", "a*", ""}, {"*b", "b*", ""}, {"*", ".", ""}, {"", "*", ""}}; }
 
-struct Rig {
-  explicit Rig(TableRows rows, std::string work) : host(std::move(rows), std::move(work)), ctl(host) {
-    host.controller = &ctl;
-    ctl.SetRunInterval(0);
-  }
-  FakeRunHost host;
-  RunController ctl;
-};
+using Rig = RunRig;
 }  // namespace
 
 TEST(Breakpoints, ARunPausesBeforeTheRowFiresAndResumesPastIt) {

@@ -90,3 +90,14 @@ class FakeRunHost : public divere::RunHost {
   int clock = 0, timerDue = 0;
   bool timerOn = false;
 };
+
+// A run controller wired to a fake host, pacing without waiting by default.
+struct RunRig {
+  explicit RunRig(divere::TableRows rows, std::string work = "", int interval = 0)
+      : host(std::move(rows), std::move(work)), ctl(host) {
+    host.controller = &ctl;
+    ctl.SetRunInterval(interval);
+  }
+  FakeRunHost host;
+  divere::RunController ctl;
+};

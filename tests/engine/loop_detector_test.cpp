@@ -18,11 +18,8 @@ namespace {
 const std::string kFinished = std::string("info: ") + kRunFinishedMessage;
 const std::string kStopped = std::string("info: ") + kRunStoppedMessage;
 
-struct Rig {
-  explicit Rig(TableRows rows, std::string work) : host(std::move(rows), std::move(work)), ctl(host) {
-    host.controller = &ctl;
-    ctl.SetRunInterval(0);
-  }
+struct Rig : RunRig {
+  using RunRig::RunRig;
   // Runs until the run ends by itself or `limit` steps are done.
   void RunAtMost(int limit) {
     int passes = 0;
@@ -32,8 +29,6 @@ struct Rig {
     ctl.RunBtnClick();
     host.onMessages = nullptr;
   }
-  FakeRunHost host;
-  RunController ctl;
 };
 
 // The first step whose word was seen before, and the step that word was

@@ -115,14 +115,7 @@ TEST(RuleFinder, TableEditedBetweenSelectionAndRewrite) {
 }
 
 namespace {
-struct Rig {
-  Rig(TableRows rows, std::string work, int interval) : host(std::move(rows), std::move(work)), ctl(host) {
-    host.controller = &ctl;
-    ctl.SetRunInterval(interval);
-  }
-  FakeRunHost host;
-  RunController ctl;
-};
+using Rig = RunRig;
 }  // namespace
 
 TEST(RunController, WorkStringEditDuringAPauseIsHonoured) {

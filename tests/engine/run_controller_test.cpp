@@ -17,14 +17,7 @@ TableRows BinaryIncrement() {
 }
 
 // The host and its controller, wired together.
-struct Rig {
-  explicit Rig(TableRows rows, std::string work, int interval = 0) : host(std::move(rows), std::move(work)), ctl(host) {
-    host.controller = &ctl;
-    ctl.SetRunInterval(interval);
-  }
-  FakeRunHost host;
-  RunController ctl;
-};
+using Rig = RunRig;
 
 RunControls Idle() {
   RunControls c;

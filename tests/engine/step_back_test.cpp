@@ -11,14 +11,7 @@ using namespace divere;
 namespace {
 const std::string kFinished = std::string("info: ") + kRunFinishedMessage;
 
-struct Rig {
-  explicit Rig(TableRows rows, std::string work) : host(std::move(rows), std::move(work)), ctl(host) {
-    host.controller = &ctl;
-    ctl.SetRunInterval(0);
-  }
-  FakeRunHost host;
-  RunController ctl;
-};
+using Rig = RunRig;
 
 // "7:>*@1011": the row of a protocol entry.
 int RowOf(const std::string& entry) { return std::stoi(entry.substr(0, entry.find(':'))); }
