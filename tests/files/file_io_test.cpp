@@ -371,21 +371,6 @@ TEST(Saving, KeepsEveryHardLink) {
   EXPECT_EQ(dir.EntryCount(), 2u) << "the copy of the old content is gone";
 }
 
-// Files of this process may not grow past 4 KiB for a moment, so writing a
-// 64 KiB task fails part of the way through.
-template <typename F>
-void WithSmallFileLimit(F&& f) {
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  f();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-}
-
 TEST(Saving, AFailedWriteLeavesTheOldContentWithEveryLink) {
   for (const bool linked : {false, true}) {
     SCOPED_TRACE(linked ? "two hard links" : "one name");

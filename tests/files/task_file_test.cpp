@@ -8,11 +8,6 @@
 #include "cp.h"
 #include "files/temp_dir.h"
 
-#if defined(__unix__)
-#include <csignal>
-#include <sys/resource.h>
-#endif
-
 namespace divere {
 namespace {
 
@@ -227,22 +222,14 @@ TEST(TaskFileDisk, AWriteThatFailsMidwayLeavesTheOldFileIntact) {
   const std::string old = SerializeTask(Task{"old", "1011", {Row("1", "0")}});
   dir.Write("t.nma", old);
 
-  // Files of this process may not grow past 4 KiB for a moment, so writing
-  // the 64 KiB task fails part of the way through.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   bool threw = false;
-  try {
-    SaveTask(dir / "t.nma", Task{std::string(64 * 1024, 'c'), "w", {}});
-  } catch (const FileError&) {
-    threw = true;
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  WithSmallFileLimit([&] {
+    try {
+      SaveTask(dir / "t.nma", Task{std::string(64 * 1024, 'c'), "w", {}});
+    } catch (const FileError&) {
+      threw = true;
+    }
+  });
 
   EXPECT_TRUE(threw);
   EXPECT_EQ(ReadAll(dir / "t.nma"), old);

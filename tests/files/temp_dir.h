@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the file tests: a fresh temporary folder removed with its content,
-// reading a whole file, and table rows printed readably in failures.
+// reading a whole file, a small limit on file sizes, and table rows printed
+// readably in failures.
 
 #include <atomic>
 #include <filesystem>
@@ -12,6 +13,12 @@
 #include <string_view>
 
 #include <gtest/gtest.h>
+
+#if defined(__unix__)
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include "engine/program_table.h"
 
@@ -63,3 +70,20 @@ inline void PrintTo(const TableRow& r, std::ostream* os) {
       << testing::PrintToString(r.CommentCell) << "}";
 }
 }  // namespace divere
+
+#if defined(__unix__)
+// Files of this process may not grow past 4 KiB while `f` runs, so writing a
+// larger file fails part of the way through.
+template <typename F>
+void WithSmallFileLimit(F&& f) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  f();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+}
+#endif

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cp.h"
+#include "memo_fixture.h"
 #include "textview/model/zq_errors.h"
 
 namespace divere {
@@ -34,23 +35,8 @@ class RecordingMemo : public TzqCustomMemo {
   }
 };
 
-class MemoTest : public ::testing::Test {
+class MemoTest : public test::MemoFixtureOf<RecordingMemo> {
  protected:
-  static constexpr int W = 300;
-  static constexpr int H = 200;
-
-  void SetUp() override {
-    parent.resize(W + 20, H + 20);
-    m = new RecordingMemo(&parent);
-    m->setGeometry(0, 0, W, H);
-    // Unsmoothed glyphs, so that text pixels have exactly the text colour.
-    QFont f(QStringLiteral("Courier New"), 10);
-    f.setStyleStrategy(QFont::NoAntialias);
-    m->SetFont(f);
-  }
-
-  QImage Render() { return m->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
   void Fill(int count, const std::string& prefix = "line ") {
     std::vector<std::string> lines;
     for (int i = 0; i < count; ++i) lines.push_back(prefix + std::to_string(i));
@@ -70,9 +56,6 @@ class MemoTest : public ::testing::Test {
     QApplication::processEvents();
     m->painted.clear();
   }
-
-  QWidget parent;
-  RecordingMemo* m = nullptr;
 };
 
 TEST_F(MemoTest, TextRectFollowsGutterAndBars) {
