@@ -187,15 +187,14 @@ void TTaskBookWin::Refresh() {
 
 void TTaskBookWin::ShowBook(const fs::path& keep) {
   FillList();
-  QTreeWidgetItem* current = nullptr;
-  for (QTreeWidgetItemIterator it(TaskList); *it && !current; ++it) {
-    const BookTask* task = TaskOf(*it);
-    if (task && task->File == keep) current = *it;
+  if (keep.empty() || !SelectTask(keep)) {
+    // The first task, so the condition pane is never empty without a reason.
+    for (QTreeWidgetItemIterator it(TaskList); *it; ++it)
+      if (TaskOf(*it)) {
+        TaskList->setCurrentItem(*it);
+        break;
+      }
   }
-  // Else the first task, so the condition pane is never empty without a reason.
-  for (QTreeWidgetItemIterator it(TaskList); *it && !current; ++it)
-    if (TaskOf(*it)) current = *it;
-  TaskList->setCurrentItem(current);
   TaskListCurrentChanged();
 }
 
