@@ -1,6 +1,7 @@
 #include "info/help_form.h"
 
 #include <QFile>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "info/window_place.h"
@@ -39,12 +40,25 @@ void THelpForm::LoadPage(const QString& resource) {
   zqHideRichEdit1->setHtml(QString::fromUtf8(page.readAll()).trimmed());
 }
 
+void THelpForm::ShowSection(const QString& anchor) {
+  section_ = anchor;
+  if (isVisible()) ScrollToSection();
+}
+
+void THelpForm::ScrollToSection() {
+  if (section_.isEmpty()) return;
+  zqHideRichEdit1->scrollToAnchor(section_);
+  section_.clear();
+}
+
 void THelpForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // The designed size holds for the first showing; later the window keeps
   // the size the user gave it.
   CentreWhenShown(this, sized_ ? QSize() : kFormSize);
   sized_ = true;
+  // Once the view has its size: where a heading stands depends on the width.
+  if (!section_.isEmpty()) QTimer::singleShot(0, this, [this] { ScrollToSection(); });
 }
 
 }  // namespace divere

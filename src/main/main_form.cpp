@@ -347,6 +347,8 @@ void TMainForm::CreateMenus() {
                   &TMainForm::ImportMIClick);
   ExportMI = item(FileMenu, "ExportMI", QStringLiteral("Экспорт программы"), QKeySequence(Qt::CTRL | Qt::Key_F2),
                   &TMainForm::ExportMIClick);
+  N20 = separator(FileMenu, "N20");
+  TaskBookMI = item(FileMenu, "TaskBookMI", QStringLiteral("Задачник…"), {}, &TMainForm::TaskBookMIClick);
   N1 = separator(FileMenu, "N1");
   N1->setVisible(false);
   FileMenu1 = item(FileMenu, "FileMenu1", QStringLiteral("1"), {}, nullptr);
@@ -558,7 +560,12 @@ void TMainForm::ProtocolBtnClick() {
 }
 
 void TMainForm::HelpMIClick() {
-  if (HelpForm) HelpForm->exec();
+  // The protocol window, a tool window of this one, passes F1 on to this
+  // menu: from there the help opens where it speaks of the protocol.
+  if (ProtocolWin && QApplication::activeWindow() == ProtocolWin)
+    ShowHelpAt(QStringLiteral("protocol"));
+  else if (HelpForm)
+    HelpForm->exec();
 }
 
 void TMainForm::AboutMIClick() {

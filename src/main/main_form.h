@@ -41,6 +41,8 @@ class Dialogs;
 class Cp1251PlainTextEdit;
 class TProgrGrid;
 class TCheckSetWin;
+class TTaskBookWin;
+struct BookTask;
 struct LoadedTask;
 
 // A paint box: its painting is its owner's business.
@@ -91,6 +93,7 @@ class TMainForm : public QMainWindow, public RunHost {
           *LoopCheckMI = nullptr, *N11 = nullptr, *CheckSetMI = nullptr;
   QAction* ProtocolMI;
   QAction *HelpMI, *AboutMI;
+  QAction *N20 = nullptr, *TaskBookMI = nullptr;  // "Задачник…" in "Файл"
 
   // The help window, the about box and the protocol window, made by the
   // program entry after this window.
@@ -102,6 +105,19 @@ class TMainForm : public QMainWindow, public RunHost {
   // The window "Проверка на наборе слов", made when it is first needed.
   QPointer<TCheckSetWin> CheckSetWin;
   TCheckSetWin& CheckSet();
+  // The window "Задачник", made when it is first needed, over the exercises
+  // in TasksFolder (found beside the program when empty then).
+  QPointer<TTaskBookWin> TaskBookWin;
+  std::filesystem::path TasksFolder;
+  TTaskBookWin& TaskBook();
+  // Starts an exercise as a new task (unsaved changes are asked about
+  // first): its condition and work string, an empty table, its cases in the
+  // check window. False when the task at hand stays.
+  bool OpenBookTask(const BookTask& task);
+  // Shows the help modally from a section (an anchor of its page) on, and
+  // makes F1 in `window` do so.
+  void ShowHelpAt(const QString& section);
+  void AddHelpKey(QWidget* window, const QString& section);
 
   // ---- window state
   std::string StoredWorkString;
@@ -152,6 +168,7 @@ class TMainForm : public QMainWindow, public RunHost {
   void ClearBreakpointsMIClick();
   void LoopCheckMIClick();
   void CheckSetMIClick();
+  void TaskBookMIClick();
   void HelpMIClick();
   void AboutMIClick();
   void StoreBtnClick();
@@ -242,6 +259,8 @@ class TMainForm : public QMainWindow, public RunHost {
   void ProgramReplaced();
   // After a task has been opened: its cases ("NAME.cases" beside it), if any.
   void LoadCasesOfTask(const std::filesystem::path& taskFile);
+  // After a check: when every case passed, the task book marks the tasks solved.
+  void RecordSolvedTask();
   // Closes the window when a close was asked for while a run or a check was active.
   void CloseWhenIdle();
   void FormCreate();

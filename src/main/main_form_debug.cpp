@@ -106,7 +106,11 @@ TCheckSetWin& TMainForm::CheckSet() {
     win->OnGetProgram = [this] { return ProgrGrid->Model().Rows(); };
     win->OnUseInput = [this](const std::string& word) { UseInputWord(word); };
     win->OnGetTaskFile = [this] { return zqFileMan1.FileName(); };
-    win->OnCheckFinished = [this] { CloseWhenIdle(); };
+    win->OnCheckFinished = [this] {
+      RecordSolvedTask();
+      CloseWhenIdle();
+    };
+    AddHelpKey(win, QStringLiteral("check"));
     CheckSetWin = win;
   }
   return *CheckSetWin;

@@ -58,6 +58,9 @@ class Dialogs {
   // The chosen path, or nothing when the user cancelled.
   virtual std::optional<std::filesystem::path> OpenFile(const FileDialogRequest& request) = 0;
   virtual std::optional<std::filesystem::path> SaveFile(const FileDialogRequest& request) = 0;
+  // A folder chosen by the user, or nothing when cancelled; of the request
+  // only Title and InitialDir count.
+  virtual std::optional<std::filesystem::path> ChooseFolder(const FileDialogRequest& request) = 0;
 
   static DialogButton FirstButton(MessageButtons buttons) {
     switch (buttons) {

@@ -43,14 +43,22 @@ class FakeDialogs : public Dialogs {
     return Take(SaveAnswers);
   }
 
+  std::optional<std::filesystem::path> ChooseFolder(const FileDialogRequest& request) override {
+    FolderRequests.push_back(request);
+    if (OnFileDialog) OnFileDialog(request);
+    return Take(FolderAnswers);
+  }
+
   // What was asked.
   std::vector<Message> Messages;
   std::vector<FileDialogRequest> OpenRequests;
   std::vector<FileDialogRequest> SaveRequests;
+  std::vector<FileDialogRequest> FolderRequests;
   // What to answer, in order.
   std::deque<DialogButton> Answers;
   std::deque<std::optional<std::filesystem::path>> OpenAnswers;
   std::deque<std::optional<std::filesystem::path>> SaveAnswers;
+  std::deque<std::optional<std::filesystem::path>> FolderAnswers;
   // Runs while a box is "shown", as the real box's event loop would run.
   std::function<void(const Message&)> OnMessage;
   std::function<void(const FileDialogRequest&)> OnFileDialog;

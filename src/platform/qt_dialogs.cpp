@@ -192,6 +192,17 @@ std::optional<std::filesystem::path> QtDialogs::SaveFile(const FileDialogRequest
   return RunFileDialog(request, true);
 }
 
+std::optional<std::filesystem::path> QtDialogs::ChooseFolder(const FileDialogRequest& request) {
+  QFileDialog dialog(Owner(), Utf8(request.Title));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (!request.InitialDir.empty()) dialog.setDirectory(PathToQString(request.InitialDir));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList folders = dialog.selectedFiles();
+  if (folders.isEmpty()) return std::nullopt;
+  return QStringToPath(folders.front());
+}
+
 bool InstallQtRussianTranslation(QCoreApplication& app) {
   auto* translator = new QTranslator(&app);
   if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -23,6 +23,7 @@ class QtDialogs : public Dialogs {
                           DialogButton defaultButton, const std::string& detail) override;
   std::optional<std::filesystem::path> OpenFile(const FileDialogRequest& request) override;
   std::optional<std::filesystem::path> SaveFile(const FileDialogRequest& request) override;
+  std::optional<std::filesystem::path> ChooseFolder(const FileDialogRequest& request) override;
 
  private:
   QWidget* Owner() const;

@@ -2,7 +2,7 @@
 // The program's persisted settings, seen as the registry sees them: keys
 // named by paths like "\Software\Keldo\Divere\1.0\FileHistory", each holding
 // named string values. The program uses the QSettings store
-// (qt_settings_store.h); the recent files list is its only user.
+// (qt_settings_store.h); the recent files list and the task book use it.
 
 #include <optional>
 #include <string>

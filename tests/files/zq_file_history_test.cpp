@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "memory_store.h"
 #include "temp_dir.h"
 
 namespace divere {
@@ -53,25 +54,6 @@ class TestMenu : public Menu {
  private:
   void Add(const char* caption, bool visible) { items_.push_back(std::make_unique<TestItem>(caption, visible)); }
   std::vector<std::unique_ptr<TestItem>> items_;
-};
-
-// A store held in memory; a value may be marked as not a string.
-class MemoryStore : public SettingsStore {
- public:
-  bool KeyExists(const std::string& key) const override { return keys.count(key) > 0; }
-  std::optional<std::string> ReadString(const std::string& key, const std::string& name) const override {
-    const auto k = keys.find(key);
-    if (k == keys.end()) return std::string();
-    const auto v = k->second.find(name);
-    if (v == k->second.end()) return std::string();
-    return v->second;
-  }
-  void WriteString(const std::string& key, const std::string& name, const std::string& value) override {
-    keys[key][name] = value;
-    ++writes;
-  }
-  std::map<std::string, std::map<std::string, std::optional<std::string>>> keys;
-  int writes = 0;
 };
 
 const std::string kKey = "\\Software\\Keldo\\Divere\\1.0\\FileHistory";

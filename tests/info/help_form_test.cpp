@@ -12,6 +12,11 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <memory>
 #include <vector>
@@ -65,6 +70,79 @@ TEST_F(HelpFormTest, PageCarriesEveryTopic) {
            "Условие задачи", "таблицы", "F9", "F8", "зелёным", "«Скорость»", "nma", "Ctrl+P",
        })
     EXPECT_TRUE(text.contains(QString::fromUtf8(item))) << item;
+}
+
+// What the window teaches beyond the algorithm: the aids of "Отладка", the
+// status line, loops, the check window and its files, the task book, the
+// command-line runner, a worked example and every key.
+TEST_F(HelpFormTest, PageTeachesTheAidsAndTheTaskBook) {
+  const QString text = view->toPlainText();
+  for (const char* item : {
+           "«Шаг назад»", "Shift+F8", "«Точка останова»", "F5", "щелчок по номеру", "«Снять все точки останова»",
+           "Ctrl+Shift+F5", "«Обнаруживать зацикливание»", "«Показывать замену в рабочей строке»",
+           "«Проверить на наборе слов…»", "Ctrl+F9",
+           "«Строка состояния»", "точка останова в строке 3", "зацикливание: шаг 43 повторяет шаг 41", "предел шагов",
+           "остановлено пользователем", "алгорифм завершён",
+           "совпадает со словом после шага", "sum.cases", "1011 -> 1100", "«Задачник…»", "«Папка учителя…»",
+           "0# -> .1", "-> *", "10#00", "divere-cli check", "divere-cli lint", "Все клавиши",
+       })
+    EXPECT_TRUE(text.contains(QString::fromUtf8(item))) << item;
+}
+
+// A block of the page that holds the anchor.
+QTextBlock BlockOfAnchor(QTextDocument* doc, const QString& anchor) {
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().anchorNames().contains(anchor)) return b;
+  return {};
+}
+
+// Every section's heading carries an anchor, and the window opens at a
+// section with its heading at the top of the view: at once when shown,
+// else when it is shown next.
+TEST_F(HelpFormTest, SectionsOpenAtTheirHeadings) {
+  const std::pair<const char*, const char*> sections[] = {
+      {"algorithm", "Что такое нормальный алгорифм Дивере?"},
+      {"work", "Как работать с программой?"},
+      {"protocol", "Протокол замен"},
+      {"debug", "Меню «Отладка»"},
+      {"match", "Замена в рабочей строке"},
+      {"status", "Строка состояния"},
+      {"loops", "Зацикливание"},
+      {"check", "Проверка на наборе слов"},
+      {"taskbook", "Задачник"},
+      {"example", "Пример: задача, программа, протокол, поиск ошибки"},
+      {"cli", "Программа divere-cli для учителя"},
+      {"keys", "Все клавиши"},
+  };
+  QScrollBar* bar = view->verticalScrollBar();
+  auto top = [&](const QTextBlock& block) {
+    return std::min(qRound(view->document()->documentLayout()->blockBoundingRect(block).top()), bar->maximum());
+  };
+  int lastTop = -1;
+  for (const auto& [anchor, heading] : sections) {
+    const QTextBlock block = BlockOfAnchor(view->document(), QString::fromLatin1(anchor));
+    ASSERT_TRUE(block.isValid()) << anchor;
+    EXPECT_EQ(block.text(), QString::fromUtf8(heading));
+    EXPECT_TRUE(QTextCursor(block).charFormat().fontItalic() || block.begin().fragment().charFormat().fontItalic())
+        << anchor;
+    form->ShowSection(QString::fromLatin1(anchor));
+    EXPECT_NEAR(bar->value(), top(block), 2) << anchor;
+    EXPECT_GT(top(block), lastTop) << "sections in page order";
+    lastTop = top(block);
+  }
+  form->hide();
+  bar->setValue(0);
+  form->ShowSection(QStringLiteral("check"));
+  EXPECT_EQ(bar->value(), 0);
+  form->show();
+  QApplication::processEvents();
+  EXPECT_NEAR(bar->value(), top(BlockOfAnchor(view->document(), QStringLiteral("check"))), 2);
+  if (const char* dir = std::getenv("DIVERE_SHOT_DIR"))
+    for (const auto& [anchor, heading] : sections) {
+      form->ShowSection(QString::fromLatin1(anchor));
+      form->grab().save(QString::fromLocal8Bit(dir) + "/help_" + anchor + ".png");
+    }
 }
 
 // Centred bold sans-serif title, italic headings, indented body paragraphs,

@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <memory>
@@ -12,8 +19,11 @@
 #include "info/about_box.h"
 #include "info/help_form.h"
 #include "info/zq_rich_edit.h"
+#include "main/check_set_win.h"
 #include "main/main_form.h"
+#include "main/task_book_win.h"
 #include "platform/fake_dialogs.h"
+#include "protocol/protocol_win.h"
 
 namespace divere {
 namespace {
@@ -78,6 +88,67 @@ TEST_F(InfoCommandsTest, F1ShowsTheHelpWindowModally) {
 TEST_F(InfoCommandsTest, CtrlF1ShowsTheAboutBoxModally) {
   EXPECT_EQ(ModalAfter(Qt::Key_F1, Qt::ControlModifier), about.get());
   EXPECT_FALSE(about->isVisible());
+}
+
+// F1 in the windows beside the main one opens the help where it speaks of them.
+TEST_F(InfoCommandsTest, F1OpensTheHelpAtTheSectionOfItsWindow) {
+  static QTemporaryDir settings;  // the task book reads its settings; the user's stay untouched
+  for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, settings.path());
+  auto* protocol = new TProtocolWin(form.get());
+  form->SetProtocolWin(protocol);
+  form->TasksFolder = DIVERE_TASKS;
+  form->CheckSetMI->trigger();
+  form->TaskBookMI->trigger();
+  form->ProtocolBtnClick();
+  QScrollBar* bar = help->zqHideRichEdit1->verticalScrollBar();
+  const std::pair<QWidget*, const char*> windows[] = {
+      {form->CheckSetWin, "check"}, {form->TaskBookWin, "taskbook"}, {protocol, "protocol"}};
+  for (const auto& [window, anchor] : windows) {
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; })) << anchor;
+    bar->setValue(0);
+    int shownAt = -1;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* shown = QApplication::activeModalWidget();
+      if (shown != help.get() || !shown->isVisible()) return;
+      shownAt = bar->value();
+      watch.stop();
+      shown->close();
+    });
+    watch.start();
+    QTest::keyClick(window, Qt::Key_F1);
+    watch.stop();
+    // Where the section's heading stands in the page.
+    int top = -1;
+    QTextDocument* doc = help->zqHideRichEdit1->document();
+    for (QTextBlock b = doc->begin(); b.isValid() && top < 0; b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().anchorNames().contains(QString::fromLatin1(anchor)))
+          top = qRound(doc->documentLayout()->blockBoundingRect(b).top());
+    ASSERT_GT(top, 0) << anchor;
+    EXPECT_NEAR(shownAt, std::min(top, bar->maximum()), 2) << anchor;
+  }
+}
+
+// The help names every command of "Отладка" and every key of every menu,
+// and its table of keys holds each of them.
+TEST_F(InfoCommandsTest, HelpNamesEveryCommandAndKey) {
+  const QString page = help->zqHideRichEdit1->toPlainText();
+  const QString keys = page.mid(page.lastIndexOf(QStringLiteral("Все клавиши")));
+  for (QAction* top : form->menuBar()->actions())
+    for (QAction* a : top->menu()->actions()) {
+      if (a->isSeparator() || a->text().size() <= 1) continue;  // the recent files' slots
+      const QString caption = QStringLiteral("«") + a->text() + QStringLiteral("»");
+      if (!a->shortcut().isEmpty()) {
+        EXPECT_TRUE(keys.contains(a->shortcut().toString(QKeySequence::PortableText))) << a->text().toStdString();
+        EXPECT_TRUE(keys.contains(caption)) << a->text().toStdString();
+      }
+      if (top->menu() == form->DebugMenu) EXPECT_TRUE(page.contains(caption)) << a->text().toStdString();
+    }
 }
 
 }  // namespace

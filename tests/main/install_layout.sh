@@ -21,6 +21,15 @@ for f in bin/divere bin/divere-cli share/applications/divere.desktop share/mime/
   [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/divere" ] || fail "the program is not executable"
+# The task book: every exercise with its cases, where the program looks for
+# them (share/divere/tasks beside bin/); the reference solutions stay behind.
+tasks=$share/divere/tasks
+count=$(find "$tasks" -name '*.nma' 2>/dev/null | wc -l)
+[ "$count" -ge 20 ] || fail "the task book has $count tasks, not 20 or more"
+for t in "$tasks"/*.nma; do
+  [ -s "${t%.nma}.cases" ] || fail "$(basename "$t") is installed without its cases"
+done
+find "$prefix" -path '*solutions*' | grep -q . && fail "reference solutions are installed"
 grep -q '^MimeType=application/x-divere-task;$' "$share/applications/divere.desktop" || fail "no file type in the entry"
 grep -q '^Exec=divere %f$' "$share/applications/divere.desktop" || fail "the entry does not pass the file"
 if command -v desktop-file-validate >/dev/null; then

@@ -125,6 +125,7 @@ TEST_F(MainFormTest, MenusAndShortcuts) {
       {"SaveAsMI", "Сохранить как ...", "Ctrl+Shift+S"},
       {"ImportMI", "Импорт программы", "Ctrl+F3"},
       {"ExportMI", "Экспорт программы", "Ctrl+F2"},
+      {"TaskBookMI", "Задачник…", ""},
       {"ExitMI", "Выход", "Alt+F4"},
       {"RunMI", "Запуск", "F9"},
       {"StepMI", "Выполнить шаг", "F8"},
@@ -150,10 +151,12 @@ TEST_F(MainFormTest, MenusAndShortcuts) {
   QStringList order;
   for (QAction* a : form->FileMenu->actions())
     order << (a->objectName() + (a->isVisible() ? "" : "(hidden)"));
-  EXPECT_EQ(order, (QStringList{"NewMI", "OpenMI", "SaveMI", "SaveAsMI", "N7", "ImportMI", "ExportMI", "N1(hidden)",
+  EXPECT_EQ(order, (QStringList{"NewMI", "OpenMI", "SaveMI", "SaveAsMI", "N7", "ImportMI", "ExportMI", "N20",
+                                "TaskBookMI", "N1(hidden)",
                                 "FileMenu1(hidden)", "N21(hidden)", "N31(hidden)", "N41(hidden)", "N51(hidden)", "N2",
                                 "ExitMI"}));
   EXPECT_TRUE(form->N7->isSeparator());
+  EXPECT_TRUE(form->N20->isSeparator());
   EXPECT_TRUE(form->N2->isSeparator());
 }
 

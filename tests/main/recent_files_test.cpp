@@ -84,7 +84,8 @@ TEST_F(RecentFilesTest, OpenAndSaveFillTheListAndTheSettingsAtOnce) {
   // The menu's order is unchanged: the slots between the separators.
   QStringList order;
   for (QAction* x : form->FileMenu->actions()) order << x->objectName();
-  EXPECT_EQ(order.mid(7, 7), (QStringList{"N1", "FileMenu1", "N21", "N31", "N41", "N51", "N2"}));
+  EXPECT_EQ(order.mid(order.indexOf("N1") - 2, 9),
+            (QStringList{"N20", "TaskBookMI", "N1", "FileMenu1", "N21", "N31", "N41", "N51", "N2"}));
 }
 
 TEST_F(RecentFilesTest, AClickOpensTheSlotsFile) {
