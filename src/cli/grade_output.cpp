@@ -83,7 +83,9 @@ const char* OutcomeCode(CaseOutcome outcome) {
 }
 
 std::string QuotedWord(std::string_view word, std::size_t length, std::size_t shown) {
-  std::string s = "\"" + ShownUtf8(word.substr(0, shown)) + "\"";
+  std::string s(1, '"');
+  s += ShownUtf8(word.substr(0, shown));
+  s += '"';
   if (length > shown) s += "... (" + CountText(length, "символ", "символа", "символов") + ")";
   return s;
 }
