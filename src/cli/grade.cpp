@@ -36,9 +36,11 @@ bool IsSubmissionName(const fs::path& name) {
 std::vector<SubmissionFile> FindSubmissions(const std::vector<std::string>& args) {
   std::vector<SubmissionFile> found;
   for (const std::string& arg : args) {
+    std::string name = fs::path(arg).filename().string();
+    if (name.empty()) name = arg;  // "folder/"
     std::error_code ec;
     if (!fs::is_directory(arg, ec)) {
-      found.push_back({arg, fs::path(arg).filename().string(), arg, {}});
+      found.push_back({arg, name, arg, {}});
       continue;
     }
     std::vector<std::string> names;
@@ -49,7 +51,7 @@ std::vector<SubmissionFile> FindSubmissions(const std::vector<std::string>& args
       if (IsSubmissionName(p.filename()) && !it->is_directory(typeError)) names.push_back(p.filename().string());
     }
     if (ec) {
-      found.push_back({arg, fs::path(arg).filename().string(), arg, "папку не удалось прочитать: " + ErrorReason(ec.value())});
+      found.push_back({arg, name, arg, "папку не удалось прочитать: " + ErrorReason(ec.value())});
       continue;
     }
     std::sort(names.begin(), names.end());

@@ -24,12 +24,16 @@ std::optional<std::uint64_t> WordList::Count(std::size_t letters, std::size_t ma
   }
 }
 
-WordList::WordList(std::string alphabet, std::size_t maxLength)
-    : alphabet_(std::move(alphabet)),
-      maxLength_(maxLength),
-      size_(Count(alphabet_.size(), maxLength).value_or(0)) {
-  for (std::size_t i = 0; i < alphabet_.size(); ++i)
-    place_[static_cast<unsigned char>(alphabet_[i])] = static_cast<std::uint8_t>(i);
+WordList::WordList(std::string_view alphabet, std::size_t maxLength) {
+  bool seen[256] = {};
+  for (const char c : alphabet) {
+    const auto b = static_cast<unsigned char>(c);
+    if (seen[b]) continue;
+    seen[b] = true;
+    place_[b] = static_cast<std::uint8_t>(alphabet_.size());
+    alphabet_ += c;
+  }
+  size_ = Count(alphabet_.size(), maxLength).value_or(0);
 }
 
 std::string WordList::Word(std::uint64_t index) const {

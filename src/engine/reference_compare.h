@@ -33,8 +33,9 @@ class WordList {
   // that is more than kMaxWords.
   static std::optional<std::uint64_t> Count(std::size_t letters, std::size_t maxLength);
 
-  // `alphabet` holds distinct letters (CP1251), and Count has a value for it.
-  WordList(std::string alphabet, std::size_t maxLength);
+  // The letters of `alphabet` (CP1251), each once, in the order of their
+  // first place in it. When Count has no value for them, the list is empty.
+  WordList(std::string_view alphabet, std::size_t maxLength);
 
   std::uint64_t Size() const { return size_; }
   // Word number `index` (0: the empty word).
@@ -45,8 +46,7 @@ class WordList {
  private:
   std::string alphabet_;
   std::array<std::uint8_t, 256> place_{};  // a letter's place in the alphabet
-  std::size_t maxLength_;
-  std::uint64_t size_;
+  std::uint64_t size_ = 0;
 };
 
 // How a run ended, as a comparison or a grading keeps it: a very long word
@@ -133,8 +133,9 @@ struct ComparisonResult {
 };
 
 // Compares `program` with `reference` on every word of WordList(alphabet,
-// maxLength); the alphabet and length must satisfy WordList. Each worker
-// runs its own copies of both programs.
+// maxLength) (none when WordList::Count has no value for them). Each worker
+// runs its own copies of both programs. The calling thread only waits, asks
+// Stop and tells Progress; neither program is read after the call returns.
 ComparisonResult CompareWithReference(const TableRows& program, const TableRows& reference,
                                       const std::string& alphabet, std::size_t maxLength,
                                       const ComparisonOptions& options);

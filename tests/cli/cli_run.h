@@ -50,7 +50,7 @@ inline CliResult RunCli(const std::vector<std::string>& args, const CliOptions& 
   argv.push_back(nullptr);
 
   auto child = [&] {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // A runner that reads without end runs out of memory here, not the machine.
     const rlimit memory{std::uint64_t{4} << 30, std::uint64_t{4} << 30};
     setrlimit(RLIMIT_AS, &memory);

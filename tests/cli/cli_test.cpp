@@ -252,6 +252,11 @@ TEST(CliRun, Help) {
   EXPECT_NE(r.out.find("divere-cli lint FILE"), std::string::npos);
   EXPECT_NE(r.out.find("--no-loop-check"), std::string::npos);
   EXPECT_NE(r.out.find("5 - алгорифм зациклился"), std::string::npos);
+  EXPECT_NE(r.out.find("divere-cli grade CASES SUBMISSION..."), std::string::npos);
+  EXPECT_NE(r.out.find("divere-cli compare SUBMISSION REF --alphabet LETTERS --max-length N"), std::string::npos);
+  for (const char* code : {"wrong_word", "step_limit", "loop", "time_limit", "run_failed", "ended_unexpectedly",
+                           "invalid_file", "too_many_rows", "letter_not_allowed"})
+    EXPECT_NE(r.out.find(std::string("  ") + code + " "), std::string::npos) << code;
 }
 
 TEST(CliCheck, EveryExamplePassesItsCases) {

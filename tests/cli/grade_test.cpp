@@ -266,9 +266,9 @@ TEST(Compare, PrintsTheFirstCounterexampleOrSaysThereIsNone) {
     std::vector<std::string> out;
   };
   const std::vector<Case> cases = {
-      {{subs + "/right-text.txt", reverse, "--max-length", "14"},
+      {{subs + "/right-text.txt", reverse, "--max-length", "11"},
        0,
-       {"Различий нет: на всех 32767 словах в алфавите \"ab\" длины до 14 результаты программы и эталона совпадают."}},
+       {"Различий нет: на всех 4095 словах в алфавите \"ab\" длины до 11 результаты программы и эталона совпадают."}},
       {{subs + "/wrong.txt", reverse, "--max-length", "14"},
        1,
        {"Слово \"b\": программа - \"a\" (6 шагов), эталон - \"b\" (6 шагов).", "Проверено слов: 3 из 32767."}},

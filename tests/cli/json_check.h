@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cp1251.h"
+
 namespace json_check {
 
 struct Value {
@@ -143,23 +145,6 @@ class Reader {
     v.number = std::stod(std::string(text_.substr(start, pos_ - start)));
     return true;
   }
-  static void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
   bool Hex4(std::uint32_t& c) {
     if (pos_ + 4 > text_.size()) return false;
     c = 0;
@@ -203,7 +188,7 @@ class Reader {
               return Fail("lone surrogate");
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
           }
-          AppendUtf8(s, code);
+          divere::cp1251::AppendUtf8(s, code);
           break;
         }
         default: return Fail("bad escape");

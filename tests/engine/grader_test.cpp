@@ -57,6 +57,8 @@ TEST(WordList, ShortestFirstThenInTheAlphabetsOrder) {
   EXPECT_EQ(ba.Word(1), "b");
   EXPECT_EQ(ba.Word(3), "bb");
   EXPECT_EQ(ba.Word(6), "aa");
+  EXPECT_EQ(WordList("abab", 1).Size(), 3u);  // a letter given twice counts once
+  EXPECT_EQ(WordList("ab", 40).Size(), 0u);   // too many words: none
 
   EXPECT_EQ(WordList::Count(2, 14), 32767u);
   EXPECT_EQ(WordList::Count(0, 5), 1u);  // only the empty word
@@ -205,10 +207,10 @@ TEST(Grade, EachSubmissionGetsItsOwnGrade) {
   options.Case.MaxSteps = 1000;
   options.Rules.MaxRows = 13;
   std::vector<int> told(submissions.size(), 0);
-  std::vector<bool> toldRows(submissions.size(), false);
+  std::vector<int> toldRows(submissions.size(), 0);  // told from several threads: no packed bits
   options.OnGraded = [&](std::size_t i, const TableRows* rows, const SubmissionGrade&) {
     ++told[i];
-    toldRows[i] = rows != nullptr;
+    toldRows[i] = rows != nullptr ? 1 : 0;
   };
   auto load = [&](std::size_t i) {
     if (i == 6) throw std::runtime_error("не удалось прочитать");
@@ -244,7 +246,7 @@ TEST(Grade, EachSubmissionGetsItsOwnGrade) {
   EXPECT_EQ(grades[6].Status, GradeStatus::kInvalid);
   EXPECT_EQ(grades[6].Message, "не удалось прочитать");
   EXPECT_EQ(told, std::vector<int>(submissions.size(), 1));
-  EXPECT_EQ(toldRows, (std::vector<bool>{true, true, false, true, true, true, false}));
+  EXPECT_EQ(toldRows, (std::vector<int>{1, 1, 0, 1, 1, 1, 0}));
 
   options.Rules.MaxRows = 3;
   options.Jobs = 3;
