@@ -4,25 +4,33 @@
 //                       [--no-loop-check] [--cp1251]
 //   divere-cli check FILE CASES [--max-steps N] [--stats] [--no-loop-check] [--cp1251]
 //   divere-cli lint FILE [--cp1251]
+//   divere-cli grade CASES SUBMISSION... [--reference REF --alphabet LETTERS --max-length N]
+//                    [--format text|csv|json] [--jobs N] [--max-steps N] [--time-limit SECONDS]
+//                    [--max-rows N] [--letters LETTERS] [--report DIR] [--no-loop-check]
+//   divere-cli compare SUBMISSION REF --alphabet LETTERS --max-length N [--jobs N] [--max-steps N]
+//                      [--time-limit SECONDS] [--no-loop-check]
 //
-// Exit status: 0 the algorithm ended (run), every case passed (check), no
-// row is dead (lint); 1 some case failed (check), some row can never fire
-// (lint); 2 input that cannot be read or is invalid; 3 the step limit was
-// reached (run); 4 the run failed, or its output could not be written or
-// would have passed its limit; 5 the run came back to an earlier word and
-// would never end (run).
+// Exit status: 0 the algorithm ended (run), every case passed (check,
+// grade), no row is dead (lint), no word tells the programs apart (compare);
+// 1 some case failed (check, grade), some row can never fire (lint), a word
+// tells them apart (compare); 2 input that cannot be read or is invalid; 3
+// the step limit was reached (run); 4 the run failed, or its output could
+// not be written or would have passed its limit; 5 the run came back to an
+// earlier word and would never end (run).
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/common.h"
+#include "cli/grade.h"
 #include "cli/headless_run.h"
 #include "cli/output.h"
 #include "engine/case_runner.h"
@@ -31,24 +39,11 @@
 #include "engine/run_controller.h"
 #include "engine/substitution.h"
 #include "files/file_io.h"
-#include "files/program_text.h"
-#include "files/task_file.h"
 #include "files/test_cases.h"
 #include "platform/cp1251.h"
 
 namespace divere::cli {
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitCasesFailed = 1;
-constexpr int kExitBadInput = 2;
-constexpr int kExitStepLimit = 3;
-constexpr int kExitRunFailed = 4;
-constexpr int kExitLoop = 5;
-constexpr int kExitDeadRows = 1;
-constexpr std::uint64_t kDefaultMaxSteps = 1'000'000;
-// The protocol window keeps at most this much; the runner prints no more.
-constexpr std::uint64_t kDefaultMaxOutput = std::uint64_t{1} << 30;
 
 constexpr const char* kUsage =
     "Использование:\n"
@@ -56,26 +51,49 @@ constexpr const char* kUsage =
     "                 [--stats] [--no-loop-check] [--cp1251]\n"
     "  divere-cli check FILE CASES [--max-steps N] [--stats] [--no-loop-check] [--cp1251]\n"
     "  divere-cli lint FILE [--cp1251]\n"
+    "  divere-cli grade CASES SUBMISSION... [--reference REF --alphabet LETTERS\n"
+    "                 --max-length N] [--format text|csv|json] [--jobs N]\n"
+    "                 [--max-steps N] [--time-limit SECONDS] [--max-rows N]\n"
+    "                 [--letters LETTERS] [--report DIR] [--no-loop-check]\n"
+    "  divere-cli compare SUBMISSION REF --alphabet LETTERS --max-length N [--jobs N]\n"
+    "                 [--max-steps N] [--time-limit SECONDS] [--no-loop-check]\n"
     "  divere-cli --help\n"
     "\n"
     "FILE - файл задачи (.nma, или файл с любым именем, состоящий из трёх блоков\n"
     "файла задачи) или текст программы (строки \"образец<TAB>замена<TAB>комментарий\"\n"
     "или \"образец -> замена # комментарий\"; Windows-1251, UTF-8 или UTF-16).\n"
     "\n"
-    "run    выполняет программу на рабочей строке задачи (для текста программы -\n"
-    "       на пустом слове) или на слове W и печатает каждую замену двумя\n"
-    "       строками протокола, а последней строкой - итоговое слово.\n"
-    "check  выполняет программу на каждом примере из файла CASES (строки\n"
-    "       \"вход<TAB>ожидаемое\" или \"вход -> ожидаемое\"; строка из одного TAB -\n"
-    "       пример с двумя пустыми словами; пустые строки и строки, начинающиеся\n"
-    "       с '#', пропускаются; файл без примеров - ошибка) и печатает строку\n"
-    "       на пример и итог \"N passed, M failed\".\n"
-    "lint   печатает строки программы, которые не сработают ни на каком слове,\n"
-    "       и причину для каждой.\n"
+    "run     выполняет программу на рабочей строке задачи (для текста программы -\n"
+    "        на пустом слове) или на слове W и печатает каждую замену двумя\n"
+    "        строками протокола, а последней строкой - итоговое слово.\n"
+    "check   выполняет программу на каждом примере из файла CASES (строки\n"
+    "        \"вход<TAB>ожидаемое\" или \"вход -> ожидаемое\"; строка из одного TAB -\n"
+    "        пример с двумя пустыми словами; пустые строки и строки, начинающиеся\n"
+    "        с '#', пропускаются; файл без примеров - ошибка) и печатает строку\n"
+    "        на пример (ПРОЙДЕН или НЕ ПРОЙДЕН) и итог \"Пройдено: N из M\".\n"
+    "lint    печатает строки программы, которые не сработают ни на каком слове,\n"
+    "        и причину для каждой.\n"
+    "grade   проверяет работы на примерах из файла CASES. Работа - файл задачи,\n"
+    "        текст программы или папка (все файлы .nma и .txt в ней по порядку\n"
+    "        имён); файл больше 4 МБ не читается. Для каждой работы: сколько\n"
+    "        примеров пройдено из скольких, оценка (доля пройденных, в процентах)\n"
+    "        и причина каждого непройденного примера; в конце итог. Неверный файл\n"
+    "        или нарушенное правило (--max-rows, --letters) касается только своей\n"
+    "        работы. Примеры разных работ выполняются параллельно, в --jobs потоков.\n"
+    "        С --reference каждая работа ещё и сравнивается с эталоном REF на всех\n"
+    "        словах в алфавите LETTERS длины до N, как в compare; первые 10 слов,\n"
+    "        на которых результаты различаются, - непройденные примеры, а каждое\n"
+    "        слово до последнего из них, на котором результаты совпали, - пройденный.\n"
+    "compare выполняет программу SUBMISSION и эталон REF на каждом слове в\n"
+    "        алфавите LETTERS длины от 0 до N (сначала короткие, слова одной длины\n"
+    "        по порядку букв в LETTERS) и печатает первое слово, на котором\n"
+    "        результаты различаются: одна программа дала другое слово, или одна\n"
+    "        завершилась, а другая нет (зацикливание, предел шагов или времени).\n"
+    "        Если ни одна из программ не завершилась, результаты совпадают.\n"
     "\n"
     "Если рабочая строка становится равной слову, которое уже было в этом\n"
     "выполнении, алгорифм никогда не завершится: выполнение останавливается\n"
-    "с сообщением, какой шаг повторил какой (для check пример не проходит).\n"
+    "с сообщением, какой шаг повторил какой (для check и grade пример не проходит).\n"
     "\n"
     "  --word W       начальное слово (в кодировке терминала UTF-8)\n"
     "  --max-steps N  предел числа шагов (по умолчанию 1000000; 0 - без предела)\n"
@@ -88,46 +106,100 @@ constexpr const char* kUsage =
     "  --no-loop-check\n"
     "                 не проверять повторение слова (остаётся предел шагов)\n"
     "  --cp1251       печатать в кодировке Windows-1251 вместо UTF-8\n"
+    "  --format F     вывод grade: text (по умолчанию), csv или json (UTF-8)\n"
+    "  --jobs N       число потоков (по умолчанию - число ядер)\n"
+    "  --time-limit SECONDS\n"
+    "                 предел времени на пример, в секундах, можно дробный\n"
+    "                 (по умолчанию 2; 0 - без предела)\n"
+    "  --max-rows N   работа, в которой больше N строк с подстановками, не\n"
+    "                 выполняется (нарушено правило)\n"
+    "  --letters LETTERS\n"
+    "                 работа, в образце или замене которой есть буква не из\n"
+    "                 LETTERS, не выполняется (нарушено правило)\n"
+    "  --report DIR   записать в папку DIR отчёт о каждой работе (текст UTF-8):\n"
+    "                 её примеры с результатами и протокол первого непройденного\n"
+    "                 (первые 200 шагов и последние 20)\n"
+    "  --reference REF, --alphabet LETTERS, --max-length N\n"
+    "                 эталон, алфавит и наибольшая длина слов для сравнения\n"
+    "                 (не больше 100000000 слов)\n"
+    "\n"
+    "Поля csv и json (описаны в README): status - passed, failed, invalid\n"
+    "(файл не прочитан) или rule_broken (нарушено правило); reason - причина:\n"
+    "  wrong_word          выполнение завершилось другим словом\n"
+    "  step_limit          достигнут предел шагов\n"
+    "  loop                алгорифм зациклился (слово повторилось)\n"
+    "  time_limit          достигнут предел времени\n"
+    "  run_failed          выполнение завершилось ошибкой (рабочая строка\n"
+    "                      стала бы длиннее 64 МБ)\n"
+    "  ended_unexpectedly  программа завершилась, а эталон на этом слове нет\n"
+    "  invalid_file        файл работы не прочитан (message - почему)\n"
+    "  too_many_rows       строк с подстановками больше --max-rows\n"
+    "  letter_not_allowed  в образце или замене буква не из --letters\n"
     "\n"
     "Код завершения: 0 - алгоритм завершился (все примеры прошли; lint: все\n"
-    "строки могут сработать); 1 - есть непрошедшие примеры (lint: есть строки,\n"
-    "которые никогда не сработают); 2 - неверные аргументы или файл не прочитан;\n"
-    "3 - достигнут предел шагов; 4 - выполнение завершилось ошибкой, вывод не\n"
-    "записан или превысил бы предел; 5 - алгорифм зациклился (слово повторилось).\n"
+    "строки могут сработать; compare: различий нет); 1 - есть непрошедшие\n"
+    "примеры или работы (lint: есть строки, которые никогда не сработают;\n"
+    "compare: найдено слово, на котором программы различаются); 2 - неверные\n"
+    "аргументы или файл не прочитан; 3 - достигнут предел шагов; 4 - выполнение\n"
+    "завершилось ошибкой, вывод или отчёт не записан или вывод превысил бы\n"
+    "предел; 5 - алгорифм зациклился (слово повторилось).\n"
     "\n"
     "На терминале управляющие символы слов и имён файлов показываются\n"
     "в виде \\xNN, \\t, \\r, \\n.\n";
 
-// Thrown for anything wrong with the command line or the input files.
-struct BadInput {
-  std::string message;
-};
-
-struct Options {
-  std::string command;
-  std::vector<std::string> files;
-  std::optional<std::string> word;
-  std::uint64_t maxSteps = kDefaultMaxSteps;
-  std::uint64_t maxOutput = kDefaultMaxOutput;
-  bool maxOutputGiven = false;
-  bool maxStepsGiven = false;
-  bool quiet = false;
-  bool stats = false;
-  bool loopCheck = true;
-  bool cp1251 = false;
-  bool help = false;
-};
-
-// `what` names the number in the message: "число шагов".
-std::uint64_t ParseCount(std::string_view text, const char* what) {
-  const std::string bad = std::string("неверное ") + what + ": \"" + std::string(text) + "\"";
-  if (text.empty() || text.size() > 19) throw BadInput{bad};
+// `bad` is the message without the value: "неверное число шагов".
+std::uint64_t ParseCount(std::string_view text, const char* bad) {
+  const std::string message = std::string(bad) + ": \"" + std::string(text) + "\"";
+  if (text.empty() || text.size() > 19) throw BadInput{message};
   std::uint64_t n = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') throw BadInput{bad};
+    if (c < '0' || c > '9') throw BadInput{message};
     n = n * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return n;
+}
+
+// Seconds, with up to three decimals after a point or a comma, as milliseconds.
+std::uint64_t ParseSeconds(std::string_view text) {
+  const std::string message = "неверный предел времени: \"" + std::string(text) + "\"";
+  const std::size_t point = text.find_first_of(".,");
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (whole.empty() || whole.size() > 7 || fraction.size() > 3 || (point != std::string_view::npos && fraction.empty()))
+    throw BadInput{message};
+  for (const char c : fraction)
+    if (c < '0' || c > '9') throw BadInput{message};
+  std::uint64_t ms = ParseCount(whole, "неверный предел времени") * 1000;
+  std::uint64_t scale = 100;
+  for (const char c : fraction) {
+    ms += static_cast<std::uint64_t>(c - '0') * scale;
+    scale /= 10;
+  }
+  return ms;
+}
+
+// The options each command takes.
+struct CommandRules {
+  const char* name;
+  std::size_t minFiles;
+  std::size_t maxFiles;
+  const char* tooFew;
+  std::vector<std::string_view> options;
+};
+
+const std::vector<CommandRules>& Commands() {
+  static const std::vector<CommandRules> commands = {
+      {"run", 1, 1, "не указан файл программы",
+       {"--word", "--max-steps", "--max-output", "--quiet", "--stats", "--no-loop-check", "--cp1251"}},
+      {"check", 2, 2, "нужны два файла: программа и примеры", {"--max-steps", "--stats", "--no-loop-check", "--cp1251"}},
+      {"lint", 1, 1, "не указан файл программы", {"--cp1251"}},
+      {"grade", 2, SIZE_MAX, "нужны файл примеров и хотя бы одна работа",
+       {"--reference", "--alphabet", "--max-length", "--format", "--jobs", "--max-steps", "--time-limit", "--max-rows",
+        "--letters", "--report", "--no-loop-check"}},
+      {"compare", 2, 2, "нужны два файла: программа и эталон",
+       {"--alphabet", "--max-length", "--jobs", "--max-steps", "--time-limit", "--no-loop-check"}},
+  };
+  return commands;
 }
 
 Options ParseArguments(int argc, char** argv) {
@@ -137,13 +209,20 @@ Options ParseArguments(int argc, char** argv) {
     const std::string_view arg = argv[i];
     // The value of an option, given as "--opt VALUE" or "--opt=VALUE".
     auto value = [&](std::string_view name) -> std::optional<std::string> {
+      std::optional<std::string> v;
       if (arg == name) {
         if (i + 1 >= argc) throw BadInput{"после " + std::string(name) + " нет значения"};
-        return std::string(argv[++i]);
+        v = std::string(argv[++i]);
+      } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+        v = std::string(arg.substr(name.size() + 1));
       }
-      if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
-        return std::string(arg.substr(name.size() + 1));
-      return std::nullopt;
+      if (v) o.given.emplace_back(name);
+      return v;
+    };
+    auto flag = [&](std::string_view name) {
+      if (arg != name) return false;
+      o.given.emplace_back(name);
+      return true;
     };
     if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") {
       if (o.command.empty())
@@ -154,110 +233,65 @@ Options ParseArguments(int argc, char** argv) {
       optionsEnd = true;
     } else if (arg == "--help" || arg == "-h") {
       o.help = true;
-    } else if (arg == "--quiet") {
+    } else if (flag("--quiet")) {
       o.quiet = true;
-    } else if (arg == "--stats") {
+    } else if (flag("--stats")) {
       o.stats = true;
-    } else if (arg == "--no-loop-check") {
+    } else if (flag("--no-loop-check")) {
       o.loopCheck = false;
-    } else if (arg == "--cp1251") {
+    } else if (flag("--cp1251")) {
       o.cp1251 = true;
     } else if (auto w = value("--word")) {
       o.word = std::move(*w);
     } else if (auto n = value("--max-steps")) {
-      o.maxSteps = ParseCount(*n, "число шагов");
-      o.maxStepsGiven = true;
+      o.maxSteps = ParseCount(*n, "неверное число шагов");
     } else if (auto n = value("--max-output")) {
-      o.maxOutput = ParseCount(*n, "число байт");
-      o.maxOutputGiven = true;
+      o.maxOutput = ParseCount(*n, "неверное число байт");
+    } else if (auto f = value("--format")) {
+      if (*f == "text")
+        o.format = Format::kText;
+      else if (*f == "csv")
+        o.format = Format::kCsv;
+      else if (*f == "json")
+        o.format = Format::kJson;
+      else
+        throw BadInput{"неверный вид вывода: \"" + *f + "\" (нужен text, csv или json)"};
+    } else if (auto n = value("--jobs")) {
+      const std::uint64_t jobs = ParseCount(*n, "неверное число потоков");
+      if (jobs < 1 || jobs > 1024) throw BadInput{"неверное число потоков: \"" + *n + "\" (нужно от 1 до 1024)"};
+      o.jobs = static_cast<unsigned>(jobs);
+    } else if (auto t = value("--time-limit")) {
+      o.timeLimitMs = ParseSeconds(*t);
+    } else if (auto n = value("--max-rows")) {
+      o.maxRows = ParseCount(*n, "неверное число строк");
+    } else if (auto n = value("--max-length")) {
+      o.maxLength = ParseCount(*n, "неверная длина слов");
+    } else if (auto l = value("--letters")) {
+      o.letters = std::move(*l);
+    } else if (auto a = value("--alphabet")) {
+      o.alphabet = std::move(*a);
+    } else if (auto r = value("--reference")) {
+      o.reference = std::move(*r);
+    } else if (auto d = value("--report")) {
+      o.reportDir = std::move(*d);
     } else {
       throw BadInput{"неизвестный параметр: " + std::string(arg)};
     }
   }
   if (o.help) return o;
-  if (o.command.empty()) throw BadInput{"не указана команда (run, check или lint)"};
-  if (o.command == "run") {
-    if (o.files.empty()) throw BadInput{"не указан файл программы"};
-    if (o.files.size() > 1) throw BadInput{"лишний аргумент: " + o.files[1]};
-  } else if (o.command == "check") {
-    if (o.files.size() < 2) throw BadInput{"нужны два файла: программа и примеры"};
-    if (o.files.size() > 2) throw BadInput{"лишний аргумент: " + o.files[2]};
-    if (o.word) throw BadInput{"--word не применяется к check"};
-    if (o.quiet) throw BadInput{"--quiet не применяется к check"};
-    if (o.maxOutputGiven) throw BadInput{"--max-output не применяется к check"};
-  } else if (o.command == "lint") {
-    if (o.files.empty()) throw BadInput{"не указан файл программы"};
-    if (o.files.size() > 1) throw BadInput{"лишний аргумент: " + o.files[1]};
-    for (const auto& [given, name] : {std::pair{o.word.has_value(), "--word"}, {o.quiet, "--quiet"},
-                                      {o.maxOutputGiven, "--max-output"}, {o.maxStepsGiven, "--max-steps"},
-                                      {o.stats, "--stats"}, {!o.loopCheck, "--no-loop-check"}})
-      if (given) throw BadInput{std::string(name) + " не применяется к lint"};
-  } else {
-    throw BadInput{"неизвестная команда: " + o.command};
-  }
+  if (o.command.empty()) throw BadInput{"не указана команда (run, check, lint, grade или compare)"};
+  const auto& commands = Commands();
+  const auto rules = std::find_if(commands.begin(), commands.end(), [&](const CommandRules& c) { return o.command == c.name; });
+  if (rules == commands.end()) throw BadInput{"неизвестная команда: " + o.command};
+  if (o.files.size() < rules->minFiles) throw BadInput{rules->tooFew};
+  if (o.files.size() > rules->maxFiles) throw BadInput{"лишний аргумент: " + o.files[rules->maxFiles]};
+  for (const std::string& given : o.given)
+    if (std::find(rules->options.begin(), rules->options.end(), given) == rules->options.end())
+      throw BadInput{given + " не применяется к " + o.command};
+  if (o.command == "grade" && (o.reference || o.alphabet || o.maxLength) && !(o.reference && o.alphabet && o.maxLength))
+    throw BadInput{"для сравнения с эталоном нужны все три: --reference, --alphabet и --max-length"};
+  if (o.command == "compare" && !(o.alphabet && o.maxLength)) throw BadInput{"для compare нужны --alphabet и --max-length"};
   return o;
-}
-
-bool HasTaskExtension(const std::string& name) {
-  std::string ext = std::filesystem::path(name).extension().string();
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext == ".nma";
-}
-
-void PrintError(std::string_view message) {
-  const std::string text = ::isatty(STDERR_FILENO) == 1 ? TerminalSafe(message) : std::string(message);
-  std::fprintf(stderr, "divere-cli: %s\n", text.c_str());
-}
-
-void PrintWarning(const std::string& name, const std::string& warning) {
-  if (!warning.empty()) PrintError("предупреждение: " + name + ": " + warning);
-}
-
-struct Program {
-  TableRows rows;
-  std::string word;  // the task's work string; empty for a program text
-};
-
-Program LoadProgram(const std::string& name) {
-  try {
-    Program p;
-    // A task file is known by its name or, under any other name, by its three
-    // blocks covering it exactly.
-    if (HasTaskExtension(name) || HasTaskFileStructure(name)) {
-      LoadedTask task = LoadTask(name);
-      p.rows = std::move(task.Rows);
-      p.word = std::move(task.WorkString).value_or(std::string());
-    } else {
-      std::string warning;
-      p.rows = ReadProgramText(name, &warning);
-      PrintWarning(name, warning);
-    }
-    return p;
-  } catch (const FileError& e) {
-    throw BadInput{name + ": " + e.what()};
-  }
-}
-
-std::string WordFromTerminal(const std::string& utf8) {
-  cp1251::Utf8Error error;
-  if (auto word = cp1251::FromUtf8(utf8, &error)) return std::move(*word);
-  if (error.character == 0)
-    throw BadInput{"слово --word не является правильным текстом UTF-8 (байт " + std::to_string(error.offset + 1) + ")"};
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(error.character));
-  const auto lead = static_cast<unsigned char>(utf8[error.offset]);
-  const std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  throw BadInput{"символ «" + utf8.substr(error.offset, len) + "» (" + code +
-                 ") слова --word нельзя записать в кодировке Windows-1251"};
-}
-
-// Text of the engine (UTF-8) on the output, which writes the system's CP1251.
-void Utf8Text(Output& out, const std::string& utf8) {
-  if (const std::optional<std::string> text = cp1251::FromUtf8(utf8))
-    out.Text(*text);
-  else
-    out.Ascii(utf8);
 }
 
 // "Выполнено шагов: N", then how often each row that holds a substitution fired.
@@ -277,7 +311,7 @@ void PrintStats(Output& out, const TableRows& rows, std::uint64_t steps, const s
 
 int Run(const Options& o) {
   Program program = LoadProgram(o.files[0]);
-  std::string word = o.word ? WordFromTerminal(*o.word) : std::move(program.word);
+  std::string word = o.word ? FromTerminal(*o.word, "слово --word", "слова --word") : std::move(program.word);
   const ProgramTable table(std::move(program.rows));
 
   Output out(stdout, o.cp1251);
@@ -321,26 +355,18 @@ int Run(const Options& o) {
   return kExitOk;
 }
 
-std::vector<TestCase> LoadCases(const std::string& name) {
-  try {
-    std::string warning;
-    std::vector<TestCase> cases = ReadTestCases(name, &warning);
-    PrintWarning(name, warning);
-    return cases;
-  } catch (const FileError& e) {
-    throw BadInput{name + ": " + e.what()};
-  }
-}
-
 // A word in double quotes; a very long one is cut short.
 void Quoted(Output& out, std::string_view word) {
   constexpr std::size_t kShown = 200;
   out.Ascii("\"");
   out.Text(word.substr(0, kShown));
   out.Ascii("\"");
-  if (word.size() > kShown) out.Ascii("... (" + std::to_string(word.size()) + " chars)");
+  if (word.size() > kShown) Utf8Text(out, "... (" + CountText(word.size(), "символ", "символа", "символов") + ")");
 }
 
+// One line a case:
+//   ПРОЙДЕН "11+111" -> "11111" (3 шага), строка 3
+//   НЕ ПРОЙДЕН "1+1" -> "11", ожидалось "111" (2 шага), строка 4
 int Check(const Options& o) {
   Program program = LoadProgram(o.files[0]);
   const std::vector<TestCase> cases = LoadCases(o.files[1]);
@@ -362,47 +388,44 @@ int Check(const Options& o) {
     for (std::size_t i = 0; i < r.RowFires.size(); ++i) fires[i] += r.RowFires[i];
     const bool ok = r.Passed;
     ++(ok ? passed : failed);
-    out.Ascii(ok ? "PASS " : "FAIL ");
+    Utf8Text(out, ok ? "ПРОЙДЕН " : "НЕ ПРОЙДЕН ");
     Quoted(out, c.Input);
     out.Ascii(" -> ");
-    if (r.Outcome == CaseOutcome::kFailed) {
-      out.Ascii("error");
-    } else {
+    if (r.Outcome == CaseOutcome::kFailed)
+      Utf8Text(out, "ошибка");
+    else
       Quoted(out, r.Word);
-    }
     if (!ok) {
-      out.Ascii(", expected ");
+      Utf8Text(out, ", ожидалось ");
       Quoted(out, c.Expected);
     }
-    out.Ascii(" (" + std::to_string(r.Steps) + (r.Steps == 1 ? " step" : " steps"));
-    if (r.Outcome == CaseOutcome::kStepLimit) out.Ascii(", step limit " + std::to_string(o.maxSteps) + " reached");
+    std::string note = " (" + StepsText(r.Steps);
+    if (r.Outcome == CaseOutcome::kStepLimit) note += ", достигнут предел шагов " + std::to_string(o.maxSteps);
     if (r.Outcome == CaseOutcome::kLoop) {
-      out.Ascii(", loop: the word after step " + std::to_string(r.Loop->Step) + " equals ");
-      out.Ascii(r.Loop->RepeatOf == 0 ? std::string("the input word")
-                                      : "the word after step " + std::to_string(r.Loop->RepeatOf));
-      out.Ascii(", period " + std::to_string(r.Loop->Period()));
+      note += ", зацикливание: слово после шага " + std::to_string(r.Loop->Step) + " совпадает с ";
+      note += r.Loop->RepeatOf == 0 ? std::string("исходным словом")
+                                    : "словом после шага " + std::to_string(r.Loop->RepeatOf);
+      note += ", период " + std::to_string(r.Loop->Period());
     }
-    out.Ascii(")");
+    note += ")";
+    Utf8Text(out, note);
     if (r.Outcome == CaseOutcome::kFailed) {
       out.Ascii(": ");
       // The engine's message is UTF-8 already.
-      const std::optional<std::string> message = cp1251::FromUtf8(r.Message);
-      if (message)
-        out.Text(*message);
-      else
-        out.Ascii("run failed");
+      Utf8Text(out, r.Message.empty() ? std::string("выполнение прервано") : r.Message);
     }
-    out.Ascii(", line " + std::to_string(c.Line));
+    Utf8Text(out, ", строка " + std::to_string(c.Line));
     out.EndLine();
   }
-  out.Ascii(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
+  Utf8Text(out, "Пройдено: " + std::to_string(passed) + " из " + std::to_string(cases.size()) +
+                    ", не пройдено: " + std::to_string(failed));
   out.EndLine();
   if (o.stats) PrintStats(out, table.Rows(), steps, fires);  // over all the cases
   if (!out.Flush()) {
     PrintError(out.ErrorText());
     return kExitRunFailed;
   }
-  return failed == 0 ? kExitOk : kExitCasesFailed;
+  return failed == 0 ? kExitOk : kExitFailed;
 }
 
 int Lint(const Options& o) {
@@ -424,7 +447,7 @@ int Lint(const Options& o) {
     PrintError(out.ErrorText());
     return kExitRunFailed;
   }
-  return dead.empty() ? kExitOk : kExitDeadRows;
+  return dead.empty() ? kExitOk : kExitFailed;
 }
 
 int Main(int argc, char** argv) {
@@ -436,7 +459,10 @@ int Main(int argc, char** argv) {
       return std::fflush(stdout) == 0 ? kExitOk : kExitRunFailed;
     }
     if (o.command == "run") return Run(o);
-    return o.command == "check" ? Check(o) : Lint(o);
+    if (o.command == "check") return Check(o);
+    if (o.command == "grade") return GradeCommand(o);
+    if (o.command == "compare") return CompareCommand(o);
+    return Lint(o);
   } catch (const BadInput& e) {
     PrintError(e.message);
     if (o.command.empty() || o.files.empty()) std::fputs("Справка: divere-cli --help\n", stderr);

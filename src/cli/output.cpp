@@ -111,6 +111,13 @@ void Output::Text(std::string_view text) {
   }
 }
 
+void Output::Utf8(std::string_view text) {
+  if (terminal_)
+    Append(TerminalSafe(text));
+  else
+    Append(text);
+}
+
 bool Output::Flush() {
   if (!buffer_.empty()) {
     errno = 0;
@@ -158,6 +165,17 @@ std::string TerminalSafe(std::string_view s) {
       out += Escaped(b);
       ++i;
     }
+  }
+  return out;
+}
+
+std::string ShownUtf8(std::string_view text) {
+  const ByteTable& t = Table(false, true);
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    out.append(t.bytes[b].data(), t.length[b]);
   }
   return out;
 }

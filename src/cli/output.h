@@ -24,6 +24,9 @@ class Output {
   std::uint64_t SizeOf(std::string_view cp1251Text) const;
   // ASCII text of the runner itself.
   void Ascii(std::string_view text) { Append(text); }
+  // UTF-8 text (a message, a file name, a line of JSON or CSV): unchanged,
+  // or on a terminal as TerminalSafe shows it.
+  void Utf8(std::string_view text);
   void EndLine() { Append("\n"); }
 
   // Bytes handed to the output so far.
@@ -50,5 +53,9 @@ class Output {
 // UTF-8 text (a message naming a file) made safe for a terminal: control
 // characters, C1 controls and bytes that are not UTF-8 are shown escaped.
 std::string TerminalSafe(std::string_view utf8);
+
+// CP1251 text as UTF-8, its control characters escaped as on a terminal:
+// how a word appears in a report, a CSV field or a line of text.
+std::string ShownUtf8(std::string_view cp1251Text);
 
 }  // namespace divere::cli

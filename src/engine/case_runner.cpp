@@ -20,7 +20,10 @@ class CaseRunner::Host : public RunHost {
   CaseResult Run(std::string input, std::string_view expected) {
     word_ = std::move(input);
     ++revision_;
-    limitReached_ = cancelled_ = false;
+    limitReached_ = cancelled_ = timedOut_ = false;
+    timed_ = options_.TimeLimit > std::chrono::steady_clock::duration::zero();
+    if (timed_) deadline_ = std::chrono::steady_clock::now() + options_.TimeLimit;
+    untilClock_ = 1;  // the clock is read before the first step too
     info_.clear();
     error_.clear();
     untilPoll_ = PollSteps() + 1;  // the first pass comes before any step
@@ -39,6 +42,8 @@ class CaseRunner::Host : public RunHost {
       r.Outcome = CaseOutcome::kCancelled;
     } else if (limitReached_) {
       r.Outcome = CaseOutcome::kStepLimit;
+    } else if (timedOut_) {
+      r.Outcome = CaseOutcome::kTimeLimit;
     } else if (info_ == kRunFinishedMessage) {
       r.Outcome = CaseOutcome::kEnded;
     } else {
@@ -59,6 +64,9 @@ class CaseRunner::Host : public RunHost {
     if (options_.MaxSteps != 0 && controller_.StepCount() >= options_.MaxSteps) {
       limitReached_ = true;
       controller_.StopRun();
+    } else if (timed_ && --untilClock_ == 0 && TimeIsUp()) {
+      timedOut_ = true;
+      controller_.StopRun();
     } else if (--untilPoll_ == 0) {
       untilPoll_ = PollSteps();
       if (options_.Stop && options_.Stop()) {
@@ -68,7 +76,9 @@ class CaseRunner::Host : public RunHost {
     }
   }
   void ClearProtocol() override {}
-  void AddStep(int, const Substitution&, std::string_view, std::size_t) override {}
+  void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) override {
+    if (options_.OnStep) options_.OnStep(row, s, workBefore, position);
+  }
   void StartTimer(int) override {}
   void Sleep(int) override {}
   void ProcessMessages(bool) override {}
@@ -78,6 +88,10 @@ class CaseRunner::Host : public RunHost {
 
  private:
   std::uint64_t PollSteps() const { return options_.PollSteps == 0 ? 1 : options_.PollSteps; }
+  bool TimeIsUp() {
+    untilClock_ = CaseOptions::kClockSteps;
+    return std::chrono::steady_clock::now() >= deadline_;
+  }
 
   const RuleSource& table_;
   CaseOptions options_;
@@ -87,6 +101,10 @@ class CaseRunner::Host : public RunHost {
   std::uint64_t untilPoll_ = 1;
   bool limitReached_ = false;
   bool cancelled_ = false;
+  bool timed_ = false;
+  bool timedOut_ = false;
+  std::chrono::steady_clock::time_point deadline_;
+  std::uint64_t untilClock_ = 1;
   std::string info_;
   std::string error_;
 };

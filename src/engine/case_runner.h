@@ -1,11 +1,12 @@
 #pragma once
 // Checking a program on a set of words: each input word is run at full speed,
 // without a window, and its result compared with the word expected. Every
-// case has a step limit, so one endless case cannot hold up the rest, and a
-// run that comes back to an earlier word is stopped as a loop at once. The
-// caller can stop the check between cases and, through a callback asked
-// every so many steps, within a long one.
+// case has a step limit and may have a time limit, so one endless case cannot
+// hold up the rest, and a run that comes back to an earlier word is stopped
+// as a loop at once. The caller can stop the check between cases and,
+// through a callback asked every so many steps, within a long one.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "engine/loop_detector.h"
 #include "engine/rule_source.h"
+#include "engine/substitution.h"
 
 namespace divere {
 
@@ -31,6 +33,7 @@ enum class CaseOutcome {
   kLoop,       // the word came back to an earlier one: the run would never end
   kFailed,     // the run failed (the work string would have passed 64 MiB)
   kCancelled,  // Stop asked to stop
+  kTimeLimit,  // the time limit was reached; the next step was not performed
 };
 
 struct CaseResult {
@@ -45,11 +48,19 @@ struct CaseResult {
 
 struct CaseOptions {
   std::uint64_t MaxSteps = 1'000'000;  // per case; 0: no limit
+  // Wall-clock time per case; zero: no limit. The clock is read every
+  // kClockSteps steps, so a case ends within that many steps of its deadline.
+  std::chrono::steady_clock::duration TimeLimit{};
+  static constexpr std::uint64_t kClockSteps = 16;
   bool DetectLoops = true;
   // Asked before every case and every PollSteps steps within one; true
   // stops the check: the case at hand ends as kCancelled.
   std::function<bool()> Stop;
   std::uint64_t PollSteps = std::uint64_t{1} << 16;
+  // Told of every step before it rewrites the word, as the protocol is:
+  // the row, its substitution, the word before the step and where the step
+  // rewrites it (npos: in front).
+  std::function<void(int row, const Substitution& s, std::string_view workBefore, std::size_t position)> OnStep;
 };
 
 // Runs cases one after another on one table. The table is read as a run

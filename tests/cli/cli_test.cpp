@@ -3,141 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "cli/cli_run.h"
 #include "cp.h"
 #include "files/temp_dir.h"
 
 namespace {
 
 using namespace std::string_literals;
+using namespace cli_test;
 namespace fs = std::filesystem;
-
-struct CliResult {
-  int code = -1;  // the exit status; 1000 + the signal when killed
-  std::string out;
-  std::string err;
-};
-
-struct CliOptions {
-  std::string stdoutPath;  // where the standard output goes instead of a file of the test's own
-  bool terminal = false;   // both outputs go to a pseudo-terminal; `out` gets what it shows
-};
-
-// The runner as a child process, killed when it takes more than 20 s, so a
-// runner that waits for ever fails its test instead of hanging it.
-CliResult RunCli(const std::vector<std::string>& args, const CliOptions& options = {}) {
-  TempDir dir;
-  const std::string outPath = options.stdoutPath.empty() ? (dir / "stdout").string() : options.stdoutPath;
-  const std::string errPath = (dir / "stderr").string();
-  std::vector<std::string> all = {DIVERE_CLI};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  auto child = [&] {
-#if !defined(__SANITIZE_ADDRESS__)
-    // A runner that reads without end runs out of memory here, not the machine.
-    const rlimit memory{std::uint64_t{4} << 30, std::uint64_t{4} << 30};
-    setrlimit(RLIMIT_AS, &memory);
-#endif
-    execv(argv[0], argv.data());
-    _exit(127);
-  };
-
-  int master = -1;
-  pid_t pid = -1;
-  if (options.terminal) {
-    termios raw{};
-    cfmakeraw(&raw);
-    pid = forkpty(&master, nullptr, &raw, nullptr);
-    if (pid == 0) child();
-  } else {
-    pid = fork();
-    if (pid == 0) {
-      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-      child();
-    }
-  }
-  CliResult r;
-  if (pid < 0) return r;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int status = 0;
-  bool exited = false;
-  while (!exited) {
-    if (master >= 0) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 10) > 0) {
-        char buffer[4096];
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n > 0) r.out.append(buffer, static_cast<std::size_t>(n));
-        if (n <= 0) {  // the terminal's other end is closed
-          close(master);
-          master = -1;
-        }
-      }
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    exited = waitpid(pid, &status, WNOHANG) == pid;
-    if (!exited && std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "divere-cli still running after 20 s: killed";
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      exited = true;
-    }
-  }
-  if (master >= 0) {
-    // What is still on its way from the terminal.
-    for (;;) {
-      char buffer[4096];
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) break;
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      r.out.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(master);
-  }
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  if (!options.terminal) {
-    if (options.stdoutPath.empty()) r.out = ReadAll(outPath);
-    r.err = ReadAll(errPath);
-  }
-  return r;
-}
-
-std::string Example(const std::string& name) { return (fs::path(DIVERE_EXAMPLES) / name).string(); }
-
-std::vector<std::string> SplitOutput(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 TEST(CliRun, PrintsEveryStepAndTheFinalWord) {
   const CliResult r = RunCli({"run", Example("binary-increment.nma")});
@@ -371,6 +252,11 @@ TEST(CliRun, Help) {
   EXPECT_NE(r.out.find("divere-cli lint FILE"), std::string::npos);
   EXPECT_NE(r.out.find("--no-loop-check"), std::string::npos);
   EXPECT_NE(r.out.find("5 - алгорифм зациклился"), std::string::npos);
+  EXPECT_NE(r.out.find("divere-cli grade CASES SUBMISSION..."), std::string::npos);
+  EXPECT_NE(r.out.find("divere-cli compare SUBMISSION REF --alphabet LETTERS --max-length N"), std::string::npos);
+  for (const char* code : {"wrong_word", "step_limit", "loop", "time_limit", "run_failed", "ended_unexpectedly",
+                           "invalid_file", "too_many_rows", "letter_not_allowed"})
+    EXPECT_NE(r.out.find(std::string("  ") + code + " "), std::string::npos) << code;
 }
 
 TEST(CliCheck, EveryExamplePassesItsCases) {
@@ -387,8 +273,9 @@ TEST(CliCheck, EveryExamplePassesItsCases) {
     EXPECT_EQ(r.code, 0) << task << "\n" << r.out << r.err;
     const std::vector<std::string> lines = SplitOutput(r.out);
     ASSERT_GE(lines.size(), 2u) << task;
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, 5), "PASS ") << lines[i];
-    EXPECT_EQ(lines.back(), std::to_string(lines.size() - 1) + " passed, 0 failed");
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with("ПРОЙДЕН ")) << lines[i];
+    const std::string n = std::to_string(lines.size() - 1);
+    EXPECT_EQ(lines.back(), "Пройдено: " + n + " из " + n + ", не пройдено: 0");
   }
 }
 
@@ -405,18 +292,18 @@ TEST(CliCheck, ReportsEveryCaseAndFailsWhenOneFails) {
   const CliResult r = RunCli({"check", Example("unary-addition.nma"), cases.string(), "--max-steps", "1"});
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(SplitOutput(r.out), (std::vector<std::string>{
-                                    "FAIL \"11+111\" -> \"111+11\", expected \"11111\" (1 step, step limit 1 reached), line 3",
-                                    "FAIL \"1+1\" -> \"11+\", expected \"111\" (1 step, step limit 1 reached), line 4",
-                                    "PASS \"  \" -> \"  \" (0 steps), line 5",
-                                    "FAIL \"111+111\" -> \"1111+11\", expected \"111111\" (1 step, step limit 1 reached), line 6",
-                                    "PASS \"«+»\" -> \"«»\" (1 step), line 7",
-                                    "FAIL \"1111111+1\" -> \"11111111+\", expected \"11111111\" (1 step, step limit 1 reached), line 8",
-                                    "2 passed, 4 failed"}));
+                                    "НЕ ПРОЙДЕН \"11+111\" -> \"111+11\", ожидалось \"11111\" (1 шаг, достигнут предел шагов 1), строка 3",
+                                    "НЕ ПРОЙДЕН \"1+1\" -> \"11+\", ожидалось \"111\" (1 шаг, достигнут предел шагов 1), строка 4",
+                                    "ПРОЙДЕН \"  \" -> \"  \" (0 шагов), строка 5",
+                                    "НЕ ПРОЙДЕН \"111+111\" -> \"1111+11\", ожидалось \"111111\" (1 шаг, достигнут предел шагов 1), строка 6",
+                                    "ПРОЙДЕН \"«+»\" -> \"«»\" (1 шаг), строка 7",
+                                    "НЕ ПРОЙДЕН \"1111111+1\" -> \"11111111+\", ожидалось \"11111111\" (1 шаг, достигнут предел шагов 1), строка 8",
+                                    "Пройдено: 2 из 6, не пройдено: 4"}));
 
   const CliResult unlimited = RunCli({"check", Example("unary-addition.nma"), cases.string()});
   EXPECT_EQ(unlimited.code, 1);
-  EXPECT_EQ(SplitOutput(unlimited.out).back(), "5 passed, 1 failed");
-  EXPECT_NE(unlimited.out.find("FAIL \"1+1\" -> \"11\", expected \"111\" (2 steps), line 4"), std::string::npos)
+  EXPECT_EQ(SplitOutput(unlimited.out).back(), "Пройдено: 5 из 6, не пройдено: 1");
+  EXPECT_NE(unlimited.out.find("НЕ ПРОЙДЕН \"1+1\" -> \"11\", ожидалось \"111\" (2 шага), строка 4"), std::string::npos)
       << unlimited.out;
 }
 
@@ -428,13 +315,13 @@ TEST(CliCheck, ALoopingCaseFailsAndStatsSumUpTheCases) {
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(SplitOutput(r.out),
             (std::vector<std::string>{
-                "PASS \"c\" -> \"d\" (1 step), line 1",
-                "FAIL \"ab\" -> \"ab\", expected \"ab\" (4 steps, loop: the word after step 2 equals the input "
-                "word, period 2), line 2",
-                "1 passed, 1 failed", "Выполнено шагов: 5", "Срабатываний по строкам:",
+                "ПРОЙДЕН \"c\" -> \"d\" (1 шаг), строка 1",
+                "НЕ ПРОЙДЕН \"ab\" -> \"ab\", ожидалось \"ab\" (4 шага, зацикливание: слово после шага 2 совпадает с "
+                "исходным словом, период 2), строка 2",
+                "Пройдено: 1 из 2, не пройдено: 1", "Выполнено шагов: 5", "Срабатываний по строкам:",
                 "  1: 2", "  2: 2", "  3: 1"}));
   const CliResult off = RunCli({"check", program.string(), cases.string(), "--no-loop-check", "--max-steps", "9"});
-  EXPECT_NE(off.out.find("(9 steps, step limit 9 reached)"), std::string::npos) << off.out;
+  EXPECT_NE(off.out.find("(9 шагов, достигнут предел шагов 9)"), std::string::npos) << off.out;
 }
 
 // A line holding one TAB is the case "" -> "".
@@ -443,9 +330,9 @@ TEST(CliCheck, ACaseOfTwoEmptyWords) {
   const auto cases = dir.Write("empty.cases", "\t\r\nab\tabab\r\n");
   const CliResult r = RunCli({"check", Example("double.nma"), cases.string()});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(SplitOutput(r.out), (std::vector<std::string>{"PASS \"\" -> \"\" (3 steps), line 1",
-                                                          "PASS \"ab\" -> \"abab\" (8 steps), line 2",
-                                                          "2 passed, 0 failed"}));
+  EXPECT_EQ(SplitOutput(r.out), (std::vector<std::string>{"ПРОЙДЕН \"\" -> \"\" (3 шага), строка 1",
+                                                          "ПРОЙДЕН \"ab\" -> \"abab\" (8 шагов), строка 2",
+                                                          "Пройдено: 2 из 2, не пройдено: 0"}));
 }
 
 TEST(CliRun, ATaskFileUnderAnotherNameIsKnownByItsBlocks) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "engine/program_table.h"
 #include "engine/run_controller.h"
 
@@ -88,4 +92,38 @@ TEST(CaseRunner, StopsBetweenCasesAndWithinALongOne) {
   EXPECT_EQ(last.Outcome, CaseOutcome::kCancelled);
   EXPECT_EQ(last.Steps, 3000u);
   EXPECT_EQ(last.Word.size(), 3000u);
+}
+
+// A run that never ends and never repeats a word stops at its deadline,
+// wherever the step limit is.
+TEST(CaseRunner, ATimeLimitEndsARunThatNeverEnds) {
+  const ProgramTable counter({{"*", "a*", ""}});
+  CaseOptions options;
+  options.MaxSteps = 0;
+  options.TimeLimit = std::chrono::milliseconds(30);
+  const auto start = std::chrono::steady_clock::now();
+  const CaseResult r = CaseRunner(counter, options).Run("*", "*");
+  EXPECT_EQ(r.Outcome, CaseOutcome::kTimeLimit);
+  EXPECT_FALSE(r.Passed);
+  EXPECT_GT(r.Steps, 0u);
+  EXPECT_EQ(r.Word, std::string(r.Steps, 'a') + "*");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+
+  // A case that ends in time is not touched by the limit, and the step limit
+  // still comes first when it is reached first.
+  options.MaxSteps = 5;
+  EXPECT_EQ(CaseRunner(counter, options).Run("*", "").Outcome, CaseOutcome::kStepLimit);
+  EXPECT_EQ(CaseRunner(Addition(), options).Run("11+1", "111").Outcome, CaseOutcome::kEnded);
+}
+
+// Every step is told as the protocol is told of it, before its rewrite.
+TEST(CaseRunner, TellsEveryStep) {
+  CaseOptions options;
+  std::vector<std::string> seen;
+  options.OnStep = [&](int row, const Substitution& s, std::string_view before, std::size_t position) {
+    seen.push_back(std::to_string(row) + ":" + s.Pattern + ">" + s.Replacement + "@" + std::string(before) + "/" +
+                   (position == std::string_view::npos ? "front" : std::to_string(position)));
+  };
+  EXPECT_TRUE(CaseRunner(Addition(), options).Run("1+1", "11").Passed);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:1+>+1@1+1/0", "2:+>@+11/0"}));
 }
