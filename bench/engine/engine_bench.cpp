@@ -178,7 +178,8 @@ std::vector<Workload> HardWorkloads() {
     TableRows rows = CountdownRows();
     std::string fillers;
     for (int i = 0; i < 5000; ++i) {
-      const std::string f = "<" + std::to_string(i) + ">";
+      std::string f(1, '<');
+      f.append(std::to_string(i)).push_back('>');
       rows.push_back({f, f, ""});
       fillers += f;
     }

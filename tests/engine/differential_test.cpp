@@ -1,6 +1,9 @@
 // The gate of the incremental rule finder: random programs run by it and by
 // the simplest reference must agree at every step on the row, the position
-// and the word, also when steps are undone (step back) and done again. The
+// and the word, also when steps are undone (step back) and done again. Now
+// and then a program takes a shape built to defeat a fast path: many rows
+// below the few that fire, a long pattern, a family of suffixes, a word that
+// grows at its front or its end, a big program. The
 // gate of the loop check: it must never fire on a run that ends, must name
 // two equal words exactly the least period apart, and must fire within
 // three times the first repeat. DIVERE_DIFFERENTIAL_PROGRAMS sets how many
@@ -70,24 +73,72 @@ class ProgramMaker {
     const int kind = Below(10);
     const int count = kind < 7 ? 1 + Below(8) : kind < 9 ? 9 + Below(22) : 31 + Below(110);
     TableRows rows;
-    for (int i = 0; i < count; ++i) {
-      std::string pattern;
-      if (Chance(2) && word.size() > 20) {
-        // A long pattern taken from the word, so it occurs at first.
-        const std::size_t length = 20 + static_cast<std::size_t>(Below(41));
-        const std::size_t at = static_cast<std::size_t>(Below(static_cast<int>(word.size() - 19)));
-        pattern = word.substr(at, length);
-      } else {
-        pattern = Word(static_cast<std::size_t>(Chance(8) ? 0 : 1 + Below(5)));
+    for (int i = 0; i < count; ++i) rows.push_back(Row(word));
+    // The shapes built to defeat a fast path, now and then one of them.
+    switch (Below(12)) {
+      case 0: {  // many rows below the first few, which fire most of the time
+        const auto top = static_cast<std::ptrdiff_t>(std::min<std::size_t>(rows.size(), 1 + Below(3)));
+        TableRows below;
+        for (int i = 40 + Below(200); i > 0; --i) below.push_back(Row(word));
+        rows.insert(rows.begin() + top, below.begin(), below.end());
+        break;
       }
-      std::string replacement = Word(static_cast<std::size_t>(Below(Chance(10) ? 9 : 4)));
-      if (Chance(10)) replacement = Chance(50) ? "." + replacement : replacement + ".";
-      rows.push_back({pattern, replacement, ""});
+      case 1: {  // long patterns that the word's runs look like the start of
+        const char c = Letter();
+        const std::size_t length = static_cast<std::size_t>(8 + Below(120));
+        std::string pattern(length, c);
+        if (Chance(50)) pattern.back() = Letter();
+        rows.insert(rows.begin() + Below(static_cast<int>(rows.size()) + 1), {pattern, Word(static_cast<std::size_t>(Below(3))), ""});
+        break;
+      }
+      case 2: {  // a family of suffixes of one letter, longest first or last
+        const char c = Letter();
+        const int n = 2 + Below(40);
+        const bool longestFirst = Chance(50);
+        auto at = rows.begin() + Below(static_cast<int>(rows.size()) + 1);
+        for (int k = 0; k < n; ++k) {
+          const std::size_t length = static_cast<std::size_t>(longestFirst ? n - k : k + 1);
+          at = rows.insert(at, {std::string(length, c), Word(static_cast<std::size_t>(Below(3))), ""}) + 1;
+        }
+        break;
+      }
+      case 3:  // a word that grows at its front: an empty pattern at the bottom
+        rows.push_back({"", Word(static_cast<std::size_t>(1 + Below(2))), ""});
+        break;
+      case 4: {  // a marker that walks to the end and writes there
+        TableRows walk;
+        for (char c = 'a'; c < 'a' + letters_; ++c) walk.push_back({std::string("y") + c, std::string(1, c) + "y", ""});
+        walk.push_back({"y", Word(static_cast<std::size_t>(1 + Below(3))) + (Chance(50) ? "y" : ""), ""});
+        rows.insert(rows.begin(), walk.begin(), walk.end());
+        rows.push_back({"", "y", ""});
+        break;
+      }
+      case 5: {  // a big program
+        for (int i = 200 + Below(600); i > 0; --i) rows.push_back(Row(word));
+        break;
+      }
+      default:
+        break;
     }
     return rows;
   }
 
  private:
+  TableRow Row(const std::string& word) {
+    std::string pattern;
+    if (Chance(2) && word.size() > 20) {
+      // A long pattern taken from the word, so it occurs at first.
+      const std::size_t length = 20 + static_cast<std::size_t>(Below(41));
+      const std::size_t at = static_cast<std::size_t>(Below(static_cast<int>(word.size() - 19)));
+      pattern = word.substr(at, length);
+    } else {
+      pattern = Word(static_cast<std::size_t>(Chance(8) ? 0 : 1 + Below(5)));
+    }
+    std::string replacement = Word(static_cast<std::size_t>(Below(Chance(10) ? 9 : 4)));
+    if (Chance(10)) replacement = Chance(50) ? "." + replacement : replacement + ".";
+    return {pattern, replacement, ""};
+  }
+
   char Letter() { return static_cast<char>('a' + Below(letters_)); }
 
   std::mt19937_64 random_;
