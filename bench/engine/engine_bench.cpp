@@ -63,17 +63,17 @@ class BenchHost : public RunHost {
   RunController& Controller() { return ctl_; }
 
   long long Run(const std::string& word, long long limit) {
-    work_ = word;
+    work_.assign(word);
     ++revision_;
     limit_ = limit;
     steps_ = 0;
     ctl_.RunBtnClick();
     return steps_;
   }
-  const std::string& Word() const { return work_; }
+  std::string_view Word() const { return work_; }
 
   const RuleSource& Rules() override { return table_; }
-  std::string& WorkString() override { return work_; }
+  WorkText* WorkBuffer() override { return &work_; }
   void WorkStringChanged() override {}
   std::uint64_t WorkStringRevision() const override { return revision_; }
   void RepaintRow(int) override {}
@@ -100,7 +100,8 @@ class BenchHost : public RunHost {
   ProgramTable table_;
   bool format_;
   RunController ctl_;
-  std::string work_, ruleLine_, workLine_;
+  WorkText work_;
+  std::string ruleLine_, workLine_;
   std::uint64_t revision_ = 0;
   long long limit_ = 0, steps_ = 0;
 };

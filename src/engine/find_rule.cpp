@@ -48,31 +48,4 @@ Selection RuleFinder::Select(const RuleSource& rows, std::string_view work, std:
   return Selection{c.row, &c.substitution, hit.position};
 }
 
-void RuleFinder::Rewrite(std::string& work, const Selection& s, std::uint64_t workRevision) {
-  const bool tracked = Current(work, workRevision);
-  selectionPending_ = false;
-  const std::size_t at = tracked ? s.Position : MatchPosition(*s.Rule, work);
-  const std::size_t removed = at == std::string::npos ? 0 : s.Rule->Pattern.size();
-  divere::Rewrite(work, *s.Rule, at);
-  if (!tracked) {
-    tracking_ = false;
-    return;
-  }
-  matcher_.Replaced(work, at == std::string::npos ? 0 : at, removed, s.Rule->Replacement.size());
-  length_ = work.size();
-}
-
-void RuleFinder::Replace(std::string& work, std::size_t p, std::size_t removed, std::string_view text,
-                         std::uint64_t workRevision) {
-  const bool tracked = Tracks(work, workRevision);
-  selectionPending_ = false;
-  work.replace(p, removed, text);
-  if (!tracked) {
-    tracking_ = false;
-    return;
-  }
-  matcher_.Replaced(work, p, removed, text.size());
-  length_ = work.size();
-}
-
 }  // namespace divere

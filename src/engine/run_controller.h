@@ -131,7 +131,13 @@ class RunController {
   };
 
   void PacingWait();
+  // The word as the host keeps it.
+  std::string_view Word();
   void PerformStep(const Selection& s);
+  template <class Work>
+  void PerformStep(Work& work, const Selection& s);
+  template <class Work>
+  void StepBack(Work& work);
   void BeginRecord();
   void TakeUp(std::uint64_t workRevision);
   LoopProof EarliestRepeat(LoopProof proof);

@@ -240,9 +240,11 @@ ReferenceRun RunReference(const std::vector<Substitution>& program, std::string 
 // then undoing a few steps as step back does, against the reference run.
 // Returns what differed first, or an empty string.
 std::string WalkWithStepsBack(ProgramMaker& make, RuleFinder& finder, const ProgramTable& table,
-                              const ReferenceRun& want, std::uint64_t& performed) {
+                              const ReferenceRun& want, std::uint64_t& performed, std::size_t maxKept) {
   std::string word = want.words[0];
-  LoopDetector loops;
+  LoopDetector loops(maxKept);
+  // A save whose changes pass what is kept is dropped: the loop may then be found late.
+  const bool mayBeLate = maxKept < LoopDetector::kMaxKept;
   loops.Restart(word, 0);
   bool restartAfterNext = false;  // after a terminal step the check starts over
   bool steppedBack = false;       // the bound of three times the first repeat holds from step 0 only
@@ -253,11 +255,12 @@ std::string WalkWithStepsBack(ProgramMaker& make, RuleFinder& finder, const Prog
       for (int k = 1 + make.Below(4); k > 0 && n > 0; --k) {
         const reference::Step& s = want.steps[n - 1];
         const std::size_t p = s.position == reference::npos ? 0 : s.position;
-        finder.Replace(word, p, s.rule->Replacement.size(),
-                       s.position == reference::npos ? std::string_view() : std::string_view(s.rule->Pattern), 0);
+        const std::string_view back =
+            s.position == reference::npos ? std::string_view() : std::string_view(s.rule->Pattern);
+        finder.Replace(word, p, s.rule->Replacement.size(), back, 0);
         --n;
         if (word != want.words[n]) return at + "step back gave \"" + word + "\" instead of \"" + want.words[n] + "\"";
-        if (restartAfterNext || !loops.SteppedBack(p)) loops.Restart(word, n);
+        if (restartAfterNext || !loops.SteppedBack(word, p, s.rule->Replacement, back.size())) loops.Restart(word, n);
         restartAfterNext = false;
       }
       steppedBack = true;
@@ -278,17 +281,19 @@ std::string WalkWithStepsBack(ProgramMaker& make, RuleFinder& finder, const Prog
       restartAfterNext = false;
     } else if (s.rule->Terminal) {
       restartAfterNext = true;
-    } else if (loops.Stepped(word, s.position == reference::npos ? 0 : s.position)) {
+    } else if (s.position == reference::npos ? loops.Stepped(word, 0, {}, s.rule->Replacement.size())
+                                             : loops.Stepped(word, s.position, s.rule->Pattern,
+                                                             s.rule->Replacement.size())) {
       const LoopProof p = loops.Proof();
       if (!want.repeat) return at + "a loop reported where the words never repeat";
       if (want.words[p.Step] != want.words[p.RepeatOf]) return at + "a loop reported between different words";
       if (p.Step < want.repeat->Step) return at + "a loop reported before the first repeat";
       if (p.Period() != want.repeat->Period())
         return at + "period " + std::to_string(p.Period()) + " instead of " + std::to_string(want.repeat->Period());
-      if (!steppedBack && p.Step > 3 * want.repeat->Step) return at + "the loop found late";
+      if (!steppedBack && !mayBeLate && p.Step > 3 * want.repeat->Step) return at + "the loop found late";
       return {};
     }
-    if (!steppedBack && want.repeat && n > 3 * want.repeat->Step) return at + "the loop was missed";
+    if (!steppedBack && !mayBeLate && want.repeat && n > 3 * want.repeat->Step) return at + "the loop was missed";
   }
   return {};
 }
@@ -314,7 +319,9 @@ TEST(LoopAndStepBackDifferential, AgreeWithTheReferenceOnRandomPrograms) {
     loops += want.repeat ? 1 : 0;
     ended += want.ended ? 1 : 0;
     RuleFinder finder(reference::kEveryWay[seed % std::size(reference::kEveryWay)]);
-    const std::string failure = WalkWithStepsBack(make, finder, table, want, steps);
+    // Now and then the check keeps so few letters of a saved word that it drops saves.
+    const std::size_t maxKept = seed % 5 == 4 ? static_cast<std::size_t>(make.Below(24)) : LoopDetector::kMaxKept;
+    const std::string failure = WalkWithStepsBack(make, finder, table, want, steps, maxKept);
     if (!failure.empty()) {
       ADD_FAILURE() << "seed " << seed << ", " << failure << "\n" << reference::Describe(table.Rows(), word);
       break;
