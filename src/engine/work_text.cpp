@@ -53,12 +53,12 @@ void WorkText::Splice(std::size_t p, std::size_t removed, std::string_view text)
   char* b = block_.data();
   if (inserted > removed) {
     const std::size_t grow = inserted - removed;
-    const bool roomBefore = begin_ >= grow;
-    const bool roomAfter = block_.size() - end_ >= grow;
-    if (roomBefore && (left <= right || !roomAfter)) {
+    // The shorter side moves, when there is room for it; otherwise the word
+    // moves to a new block, with room on both sides again.
+    if (left <= right && begin_ >= grow) {
       std::memmove(b + begin_ - grow, b + begin_, left);
       begin_ -= grow;
-    } else if (roomAfter) {
+    } else if (left > right && block_.size() - end_ >= grow) {
       std::memmove(b + begin_ + p + inserted, b + begin_ + p + removed, right);
       end_ += grow;
     } else {
