@@ -19,6 +19,12 @@ void IncrementalMatcher::SetPatterns(std::vector<std::string> patterns, MatcherS
     lengthsAbove_[i + 1] = lengthsAbove_[i] + lengths_[i];
     longestAbove_[i + 1] = std::max(longestAbove_[i], lengths_[i]);
   }
+  keptBelow_.resize(n + 1);
+  for (std::size_t reach = 0, keep = 0; reach <= n; ++reach) {
+    keep = std::max(keep, reach);
+    while (keep < n && lengthsAbove_[keep + 1] + keep + 1 <= lengthsAbove_[reach] + reach + kFreshLetters) ++keep;
+    keptBelow_[reach] = keep;
+  }
   built_ = false;
   automaton_ = PatternAutomaton();
   overspent_ = 0;
@@ -124,6 +130,25 @@ IncrementalMatcher::Hit IncrementalMatcher::First(std::string_view work) {
   return Hit{};
 }
 
+[[gnu::always_inline]] inline std::size_t IncrementalMatcher::Around(std::size_t index, std::string_view work,
+                                                                      std::size_t from, std::size_t to,
+                                                                      std::size_t* found) const {
+  const std::size_t m = lengths_[index];
+  if (m > work.size()) return 0;
+  to = std::min(to, work.size() - m + 1);
+  std::size_t count = 0;
+  const char* pattern = patterns_[index].data();
+  if (m < settings_.linearFrom) {
+    for (std::size_t s = from; s < to && count <= kKept; ++s) {
+      std::size_t j = 0;
+      while (j < m && work[s + j] == pattern[j]) ++j;
+      if (j == m) found[count++] = s;
+    }
+    return count;
+  }
+  return AroundLong(index, work, from, to, found);
+}
+
 // Brings the first pattern of the newest stale group up to date with the
 // edit that covers every rewrite since it went stale: exactly when that
 // edit's neighbourhood is small, otherwise by keeping only what lies wholly
@@ -149,24 +174,13 @@ void IncrementalMatcher::CatchUp(std::size_t index, std::string_view work) {
   k.horizon = firstNew;
 }
 
-std::size_t IncrementalMatcher::Around(std::size_t index, std::string_view work, std::size_t from, std::size_t to,
-                                       std::size_t* found) const {
-  const std::size_t m = lengths_[index];
-  if (m > work.size()) return 0;
-  to = std::min(to, work.size() - m + 1);
+// A long pattern: a search linear in the letters, not one comparison of up
+// to m letters at each of the places.
+std::size_t IncrementalMatcher::AroundLong(std::size_t index, std::string_view work, std::size_t from, std::size_t to,
+                                           std::size_t* found) const {
+  const std::string_view needle = patterns_[index];
+  const std::size_t m = needle.size();
   std::size_t count = 0;
-  const char* pattern = patterns_[index].data();
-  if (m < settings_.linearFrom) {
-    for (std::size_t s = from; s < to && count <= kKept; ++s) {
-      std::size_t j = 0;
-      while (j < m && work[s + j] == pattern[j]) ++j;
-      if (j == m) found[count++] = s;
-    }
-    return count;
-  }
-  // A long pattern: a search linear in the letters, not one comparison of
-  // up to m letters at each of the places.
-  const std::string_view needle(pattern, m);
   for (std::size_t s = from; s < to && count <= kKept;) {
     const std::size_t q = FindBytes(work.substr(s, to - s + m - 1), needle);
     if (q == npos) break;
@@ -301,10 +315,15 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrit
 void IncrementalMatcher::Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted) {
   if (explored_ == 0) return;
   // The patterns the last walk did not reach go stale from here on.
-  reach_ = std::min(reach_, fresh_);
   if (reach_ < fresh_) {
-    layers_.push_back(StaleGroup{reach_, Covering{}});
-    fresh_ = reach_;
+    // Also the next few below the reach, up to kFreshLetters of them: the
+    // walk is likely to reach them again soon.
+    const std::size_t keep = keptBelow_[reach_];
+    if (keep < fresh_) {
+      layers_.push_back(StaleGroup{keep, Covering{}});
+      fresh_ = keep;
+    }
+    reach_ = fresh_;
   }
   if (!layers_.empty()) layers_.back().since.Then(p, p + removed, p + inserted);
   const std::size_t longest = longestAbove_[fresh_];

@@ -88,6 +88,11 @@ class IncrementalMatcher {
  private:
   // How many occurrences of a pattern are remembered.
   static constexpr std::size_t kKept = 4;
+  // Below the last pattern the walk reached, the next ones whose letters
+  // (plus one each) add up to at most this many are kept up to date too:
+  // bringing a short pattern up to date later costs more than keeping it,
+  // and this few cost a bounded amount per step.
+  static constexpr std::size_t kFreshLetters = 48;
 
   // What is known of one pattern's occurrences: every occurrence that
   // starts before `horizon` is in `starts` (in order, all before the
@@ -126,6 +131,8 @@ class IncrementalMatcher {
   // order, at most kKept + 1.
   std::size_t Around(std::size_t index, std::string_view work, std::size_t from, std::size_t to,
                      std::size_t* found) const;
+  std::size_t AroundLong(std::size_t index, std::string_view work, std::size_t from, std::size_t to,
+                         std::size_t* found) const;
   void CatchUp(std::size_t index, std::string_view work);
   void ReplacedByPattern(std::string_view work, const Rewrite& r);
   void ReplacedByAutomaton(std::string_view work, const Rewrite& r);
@@ -136,6 +143,7 @@ class IncrementalMatcher {
   std::vector<std::size_t> lengths_;       // the patterns' lengths, looked up at every step
   std::vector<std::size_t> lengthsAbove_;  // lengthsAbove_[i]: the sum of lengths_[0 .. i - 1]
   std::vector<std::size_t> longestAbove_;  // longestAbove_[i]: the longest of lengths_[0 .. i - 1]
+  std::vector<std::size_t> keptBelow_;     // after a walk that reached [0, r): [0, keptBelow_[r]) stay up to date
   MatcherSettings settings_;
   PatternAutomaton automaton_;
   bool built_ = false;  // automaton_ holds patterns_
@@ -154,6 +162,7 @@ class IncrementalMatcher {
   // newest last, beginning at fresh_). The last First looked at [0, reach_).
   std::size_t explored_ = 0;
   std::size_t fresh_ = 0;
+
   std::size_t reach_ = 0;
   std::vector<StaleGroup> layers_;
 

@@ -67,13 +67,21 @@ void RunController::PacingWait() {
   }
 }
 
+WorkText* RunController::Buffer() {
+  if (!bufferAsked_) {
+    buffer_ = host_.WorkBuffer();  // the same for the host's whole life
+    bufferAsked_ = true;
+  }
+  return buffer_;
+}
+
 std::string_view RunController::Word() {
-  if (WorkText* buffer = host_.WorkBuffer()) return buffer->view();
+  if (WorkText* buffer = Buffer()) return buffer->view();
   return host_.WorkString();
 }
 
 void RunController::PerformStep(const Selection& s) {
-  if (WorkText* buffer = host_.WorkBuffer())
+  if (WorkText* buffer = Buffer())
     PerformStep(*buffer, s);
   else
     PerformStep(host_.WorkString(), s);
@@ -202,7 +210,7 @@ bool RunController::CanStepBack() {
 
 void RunController::StepBackBtnClick() {
   if (!CanStepBack()) return;
-  if (WorkText* buffer = host_.WorkBuffer())
+  if (WorkText* buffer = Buffer())
     StepBack(*buffer);
   else
     StepBack(host_.WorkString());

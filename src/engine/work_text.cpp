@@ -41,7 +41,7 @@ void WorkText::shrink() {
 }
 
 void WorkText::Splice(std::size_t p, std::size_t removed, std::string_view text) {
-  if (text.data() >= block_.data() && text.data() < block_.data() + block_.size()) {
+  if (Inside(text)) {
     const std::string copy(text);  // the new letters come from the word itself
     Splice(p, removed, copy);
     return;

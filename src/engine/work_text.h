@@ -6,6 +6,7 @@
 // views see one plain string.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -33,12 +34,21 @@ class WorkText {
   void assign(std::string_view s);
   void clear() { begin_ = end_ = block_.size() / 2; }
   // Replaces the `removed` letters at p by `text`; p + removed <= size().
+  // The commonest rewrites are inline: a few letters changed in place, put
+  // in front or after the end where there is room.
   void replace(std::size_t p, std::size_t removed, std::string_view text) {
-    if (text.size() == removed) {
-      if (removed != 0) std::memmove(block_.data() + begin_ + p, text.data(), removed);
-      return;
+    const std::size_t n = text.size();
+    if (n == removed && n <= kShort && !Inside(text)) {
+      Copy(block_.data() + begin_ + p, text);
+    } else if (removed == 0 && p == 0 && n <= begin_ && n <= kShort) {
+      begin_ -= n;
+      Copy(block_.data() + begin_, text);
+    } else if (removed == 0 && p == size() && n <= block_.size() - end_ && n <= kShort) {
+      Copy(block_.data() + end_, text);
+      end_ += n;
+    } else {
+      Splice(p, removed, text);
     }
-    Splice(p, removed, text);
   }
   void insert(std::size_t p, std::string_view text) { replace(p, 0, text); }
   void append(std::string_view text) { replace(size(), 0, text); }
@@ -49,6 +59,17 @@ class WorkText {
   void shrink();
 
  private:
+  // Up to this many letters are copied by a loop rather than a call.
+  static constexpr std::size_t kShort = 16;
+  static void Copy(char* to, std::string_view text) {
+    for (char c : text) *to++ = c;
+  }
+  // Whether `text` lies in the block (new letters taken from the word itself).
+  bool Inside(std::string_view text) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto base = reinterpret_cast<std::uintptr_t>(block_.data());
+    return at - base < block_.size();
+  }
   void Splice(std::size_t p, std::size_t removed, std::string_view text);
 
   std::string block_;  // the letters are [begin_, end_) of it
