@@ -1,8 +1,12 @@
-// Steps per second of the run loop on the workloads of bench/engine/programs,
-// beside a plain compiled find/replace loop on the same programs; the cost of
-// formatting the protocol's two lines; and heap allocations per step.
-// bench/engine/pair.sh times divere-cli on the same programs against the
-// script interpreter nma.py.
+// Steps per second of the run loop on the workloads of bench/engine/programs
+// and on programs built to defeat its fast paths (many rows below the row
+// that fires, long patterns, a family of suffixes, a big program, words that
+// grow at the front), each beside a plain compiled find/replace loop on the
+// same program; the cost of formatting the protocol's two lines; and heap
+// allocations per step. bench/engine/pair.sh times divere-cli on the same
+// workloads (written by `engine_bench --write-workloads DIR`) against the
+// plain loop of plain_loop.cpp as a whole process, and against the script
+// interpreter nma.py.
 //
 // The teaching aids: BM_Aids runs the same workloads with the loop check and
 // the step history each on or off (BM_Engine has both on, as the window
@@ -14,9 +18,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <random>
@@ -26,6 +32,7 @@
 #include "engine/program_table.h"
 #include "engine/run_controller.h"
 #include "files/program_text.h"
+#include "files/task_file.h"
 #include "protocol/protocol_lines.h"
 
 namespace {
@@ -56,17 +63,17 @@ class BenchHost : public RunHost {
   RunController& Controller() { return ctl_; }
 
   long long Run(const std::string& word, long long limit) {
-    work_ = word;
+    work_.assign(word);
     ++revision_;
     limit_ = limit;
     steps_ = 0;
     ctl_.RunBtnClick();
     return steps_;
   }
-  const std::string& Word() const { return work_; }
+  std::string_view Word() const { return work_; }
 
   const RuleSource& Rules() override { return table_; }
-  std::string& WorkString() override { return work_; }
+  WorkText* WorkBuffer() override { return &work_; }
   void WorkStringChanged() override {}
   std::uint64_t WorkStringRevision() const override { return revision_; }
   void RepaintRow(int) override {}
@@ -93,7 +100,8 @@ class BenchHost : public RunHost {
   ProgramTable table_;
   bool format_;
   RunController ctl_;
-  std::string work_, ruleLine_, workLine_;
+  WorkText work_;
+  std::string ruleLine_, workLine_;
   std::uint64_t revision_ = 0;
   long long limit_ = 0, steps_ = 0;
 };
@@ -141,28 +149,106 @@ std::string Binary(unsigned value, int digits) {
 }
 
 struct Workload {
-  const char* name;
-  const char* program;  // a file of bench/engine/programs
+  std::string name;
+  TableRows rows;
   std::string word;
   long long steps;       // 0: to the end
   long long plainSteps;  // for the plain loop, where the full run takes too long
 };
 
-std::vector<Workload> Workloads() {
-  const std::string countdown = Binary(250000, 21) + "-";
-  return {
-      {"countdown", "countdown", countdown, 0, 0},
-      {"hundred_rows", "hundred", countdown, 262000, 262000},
-      {"reverse/1000", "reverse", Repeat("baa", 333) + "b", 2000, 2000},
-      {"reverse/100000", "reverse", Repeat("baa", 33333) + "b", 200000, 20000},
-      {"pair_in_uniform_word", "pair", Repeat("a", 20000) + "b", 0, 0},
-      {"double_to_16384", "double", Repeat("a", 8192), 0, 0},
-      {"multiply_100x100", "multiply", Repeat("a", 100) + "*" + Repeat("a", 100), 0, 0},
-  };
-}
-
 TableRows Program(const char* name) {
   return ReadProgramText(std::string(DIVERE_BENCH_PROGRAMS) + "/" + name + ".txt");
+}
+
+// The binary countdown's rows without its terminal row, for the programs
+// that put other rows below it.
+TableRows CountdownRows() {
+  TableRows rows = Program("countdown");
+  rows.pop_back();
+  return rows;
+}
+
+// The programs built to defeat a fast path. In each, the last row (an empty
+// pattern) fires at the first step, on the empty word, after the walk from
+// the top has reached every row; from then on the rows at the top fire.
+std::vector<Workload> HardWorkloads() {
+  std::vector<Workload> list;
+  // Rows below a countdown that fires at every step: 5,000 that occur once
+  // each, and the 8,190 words over {a, b} of 1 to 12 letters, which all occur.
+  {
+    TableRows rows = CountdownRows();
+    std::string fillers;
+    for (int i = 0; i < 5000; ++i) {
+      std::string f(1, '<');
+      f.append(std::to_string(i)).push_back('>');
+      rows.push_back({f, f, ""});
+      fillers += f;
+    }
+    rows.push_back({"", Binary(250000, 21) + "-" + fillers, ""});
+    list.push_back({"rows_below_once", std::move(rows), "", 100000, 100000});
+  }
+  {
+    TableRows rows = CountdownRows();
+    for (int length = 1; length <= 12; ++length)
+      for (unsigned bits = 0; bits < (1u << length); ++bits) {
+        std::string f;
+        for (int i = 0; i < length; ++i) f += (bits >> i) & 1 ? 'b' : 'a';
+        rows.push_back({f, f, ""});
+      }
+    std::mt19937 random(11);
+    std::string ab;
+    for (int i = 0; i < 10000; ++i) ab += static_cast<char>('a' + random() % 2);
+    rows.push_back({"", Binary(250000, 21) + "-" + ab, ""});
+    list.push_back({"rows_below_everywhere", std::move(rows), "", 100000, 100000});
+  }
+  // A 1,000-letter row above a marker walk through a's, which look like its start.
+  list.push_back({"long_pattern",
+                  {{Repeat("a", 999) + "b", "", ""}, {"*a", "a*", ""}, {"*", ".", ""}},
+                  "*" + Repeat("a", 3000), 0, 0});
+  // Rows a^1000 ... a^1 below a walk that writes a's.
+  {
+    TableRows rows{{"*b", "a*", ""}, {"*", ".", ""}};
+    for (int k = 1000; k >= 1; --k) rows.push_back({Repeat("a", static_cast<std::size_t>(k)), "", ""});
+    rows.push_back({"", "*" + Repeat("b", 5000), ""});
+    list.push_back({"suffix_family", std::move(rows), "", 0, 0});
+  }
+  // 5,000 rows of 200 letters that never occur, above the row that fires:
+  // one step, and a run in which every step walks all of them.
+  {
+    std::mt19937 random(5);
+    TableRows rows;
+    for (int i = 0; i < 5000; ++i) {
+      std::string p;
+      for (int j = 0; j < 200; ++j) p += static_cast<char>('a' + random() % 2);
+      rows.push_back({p, "x", ""});
+    }
+    rows.push_back({"c", "d", ""});
+    list.push_back({"big_program_one_step", rows, "c", 1, 1});
+    list.push_back({"big_program", std::move(rows), Repeat("c", 1000), 200, 200});
+  }
+  // Words that grow at the front: a missing terminal row under an empty
+  // pattern, and a doubling of the first letter.
+  for (long long steps : {100000LL, 1000000LL}) {
+    list.push_back({"grow_front/" + std::to_string(steps), {{"", "*", ""}}, "a", steps, std::min(steps, 100000LL)});
+    list.push_back({"grow_aa/" + std::to_string(steps), {{"a", "aa", ""}}, "a", steps, std::min(steps, 100000LL)});
+  }
+  list.push_back({"double_to_262144", Program("double"), Repeat("a", 131072), 0, 20000});
+  return list;
+}
+
+std::vector<Workload> Workloads() {
+  const std::string countdown = Binary(250000, 21) + "-";
+  std::vector<Workload> list{
+      {"countdown", Program("countdown"), countdown, 0, 0},
+      {"hundred_rows", Program("hundred"), countdown, 262000, 262000},
+      {"reverse/1000", Program("reverse"), Repeat("baa", 333) + "b", 2000, 2000},
+      {"reverse/100000", Program("reverse"), Repeat("baa", 33333) + "b", 200000, 20000},
+      {"pair_in_uniform_word", Program("pair"), Repeat("a", 20000) + "b", 0, 0},
+      {"double_to_16384", Program("double"), Repeat("a", 8192), 0, 0},
+      {"multiply_100x100", Program("multiply"), Repeat("a", 100) + "*" + Repeat("a", 100), 0, 0},
+  };
+  for (Workload& w : HardWorkloads()) list.push_back(std::move(w));
+  return list;
 }
 
 void Rates(benchmark::State& state, long long steps, long long allocations) {
@@ -176,7 +262,7 @@ void Rates(benchmark::State& state, long long steps, long long allocations) {
 
 // The engine as divere-cli runs it: the run loop at full speed.
 void BM_Engine(benchmark::State& state, const Workload& w) {
-  BenchHost host(Program(w.program), false);
+  BenchHost host(w.rows, false);
   host.Run(w.word, 16);  // warm up: buffers reach their working size
   long long steps = 0;
   const long long before = g_allocations.load();
@@ -185,7 +271,7 @@ void BM_Engine(benchmark::State& state, const Workload& w) {
 }
 
 void BM_PlainLoop(benchmark::State& state, const Workload& w) {
-  const TableRows rows = Program(w.program);
+  const TableRows& rows = w.rows;
   long long steps = 0;
   for (auto _ : state) {
     std::string word = w.word;
@@ -212,7 +298,7 @@ const char* const kAidsWorkloads[] = {"countdown", "reverse/100000", "pair_in_un
 
 // A workload with the loop check (range 0) and the step history (range 1) on or off.
 void BM_Aids(benchmark::State& state, const Workload& w) {
-  BenchHost host(Program(w.program), false);
+  BenchHost host(w.rows, false);
   host.Controller().SetLoopDetection(state.range(0) != 0);
   host.Controller().SetStepHistory(state.range(1) != 0);
   host.Run(w.word, 16);
@@ -320,6 +406,29 @@ const bool registered = [] {
   return true;
 }();
 
+// Writes every workload for bench/engine/pair.sh: NAME.nma (the task, for
+// divere-cli), NAME.txt (the program) and NAME.word (for the plain loop and
+// nma.py), and a line "NAME STEPS PLAIN_STEPS" per workload in "list".
+int WriteWorkloads(const std::string& dir) {
+  std::ofstream list(dir + "/list");
+  for (const Workload& w : Workloads()) {
+    std::string file = w.name;
+    std::replace(file.begin(), file.end(), '/', '_');
+    SaveTask(dir + "/" + file + ".nma", Task{"", w.word, w.rows});
+    WriteProgramText(dir + "/" + file + ".txt", w.rows);
+    std::ofstream(dir + "/" + file + ".word", std::ios::binary) << w.word;
+    list << file << ' ' << w.steps << ' ' << w.plainSteps << '\n';
+  }
+  return list ? 0 : 1;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--write-workloads") return WriteWorkloads(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,59 +1,92 @@
 #!/usr/bin/env bash
-# Times divere-cli against the plain script interpreter nma.py on the same
-# programs and words, one after the other, and checks that both end with the
-# same word. Times are processor seconds: the first ratio sets the
-# interpreter's run alone against the whole divere-cli process, the second
-# against divere-cli less its start-up.
-#   bench/engine/pair.sh [DIVERE_CLI]    (default: build-rel/src/cli/divere-cli)
+# Times divere-cli against the plain compiled loop (plain_loop.cpp: every row
+# searched with std::string::find from the top at every step) on every
+# workload of engine_bench, and the bench/engine/programs ones against the
+# plain script interpreter nma.py too; checks that all end with the same word.
+# Times are processor seconds (user and system) of whole processes, the least
+# of REPS interleaved runs (default 3); memory is the peak resident size.
+#   bench/engine/pair.sh [BUILD]    (default: build-rel)
+# Then the growth of a word at its front over 10^5 and 10^6 steps, and the
+# peak memory of a run on a 64 MiB word with and without the loop check.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-cli="${1:-$here/../../build-rel/src/cli/divere-cli}"
-programs="$here/programs"
+build="${1:-$here/../../build-rel}"
+cli="$build/src/cli/divere-cli"
+plain="$build/bench/engine/plain_loop"
+reps="${REPS:-3}"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+"$build/bench/engine/engine_bench" --write-workloads "$tmp"
 
-# seconds FILE COMMAND...: runs the command once with its output in FILE and
-# prints the processor seconds (user and system) it took; a step limit's
-# exit status is fine.
-seconds() {
-  local file=$1 TIMEFORMAT='%U %S'
+# measure FILE COMMAND...: runs the command once with its output in FILE and
+# prints the processor seconds it took and its peak resident KiB; the exit
+# status of a step limit (3) or a loop found (5) is fine.
+measure() {
+  local file=$1
   shift
-  { time "$@" > "$file" 2> "$file.err" || [ $? -eq 3 ]; } 2> "$file.time"
-  awk '{ print $1 + $2 }' "$file.time"
+  local status=0
+  /usr/bin/time -f '%U %S %M' -o "$file.time" "$@" > "$file" 2> "$file.err" || status=$?
+  case $status in
+    0 | 3 | 5) ;;
+    *) echo "failed: $*" >&2; cat "$file.err" >&2; exit 1 ;;
+  esac
+  awk 'END { print $1 + $2, $3 }' "$file.time"  # after a note of the exit status
 }
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
 
-repeat() { python3 -c "import sys; print(sys.argv[1] * int(sys.argv[2]), end='')" "$1" "$2"; }
+printf '%-24s %10s %10s %8s %9s %9s %9s\n' workload divere-cli plain "plain/cli" "cli MiB" "plain MiB" nma.py
+while read -r name steps plainSteps; do
+  c="" p="" py="-" cm=0 pm=0
+  for ((i = 0; i < reps; i++)); do
+    read -r t m < <(measure "$tmp/cli" "$cli" run "$tmp/$name.nma" --max-steps "$steps" --quiet)
+    c=$(least "$c" "$t"); cm=$m
+    read -r t m < <(measure "$tmp/plain" "$plain" "$tmp/$name.txt" "@$tmp/$name.word" "$plainSteps")
+    p=$(least "$p" "$t"); pm=$m
+  done
+  # The words are compared after the same number of steps.
+  if [ "$steps" != "$plainSteps" ]; then
+    measure "$tmp/cli" "$cli" run "$tmp/$name.nma" --max-steps "$plainSteps" --quiet > /dev/null
+  fi
+  cmp -s "$tmp/cli" "$tmp/plain" || { echo "$name: the final words differ" >&2; exit 1; }
+  case $name in
+    countdown | hundred_rows | reverse_* | pair_in_uniform_word | double_to_16384 | multiply_100x100)
+      measure "$tmp/py" python3 "$here/nma.py" "$tmp/$name.txt" "$(cat "$tmp/$name.word")" "$plainSteps" > /dev/null
+      cmp -s "$tmp/py" "$tmp/plain" || { echo "$name: nma.py's word differs" >&2; exit 1; }
+      py=$(awk '{ printf "%.3f s", $1 + $2 }' "$tmp/py.time") ;;
+  esac
+  note=""
+  [ "$steps" != "$plainSteps" ] && note="  (plain, nma.py: $plainSteps steps of $([ "$steps" = 0 ] && echo "the whole run" || echo "$steps"))"
+  awk -v n="$name" -v c="$c" -v p="$p" -v cm="$cm" -v pm="$pm" -v py="$py" -v note="$note" 'BEGIN {
+    printf "%-24s %8.3f s %8.3f s %7.1fx %9.1f %9.1f %9s%s\n", n, c, p, p / (c > 0.001 ? c : 0.001), cm / 1024, pm / 1024, py, note }'
+done < "$tmp/list"
+echo "Processor seconds of whole processes (the clock counts in milliseconds), the least of $reps runs;"
+echo "plain/cli above 1 means divere-cli took less. Peak resident memory of the last run."
 
-# divere-cli's start-up: the least of five runs of one step.
-cli_start=1
-for _ in 1 2 3 4 5; do
-  t=$(seconds "$tmp/cli" "$cli" run "$programs/pair.txt" --word ab --quiet)
-  cli_start=$(awk -v a="$cli_start" -v b="$t" 'BEGIN { print (b < a ? b : a) }')
+# The growth of a word at its front: 10^6 steps against 10^5.
+echo
+for name in grow_front grow_aa; do
+  a="" b=""
+  for ((i = 0; i < reps; i++)); do
+    read -r t _ < <(measure "$tmp/cli" "$cli" run "$tmp/${name}_100000.nma" --max-steps 100000 --quiet); a=$(least "$a" "$t")
+    read -r t _ < <(measure "$tmp/cli" "$cli" run "$tmp/${name}_1000000.nma" --max-steps 1000000 --quiet); b=$(least "$b" "$t")
+  done
+  awk -v n="$name" -v a="$a" -v b="$b" 'BEGIN {
+    printf "%-12s 10^5 steps %7.3f s, 10^6 steps %7.3f s (%.1fx)\n", n, a, b, b / (a > 0.001 ? a : 0.001) }'
 done
 
-# name program word max-steps (0: no limit)
-pair() {
-  local name=$1 program=$programs/$2.txt word=$3 steps=$4
-  local c p r
-  c=$(seconds "$tmp/cli" "$cli" run "$program" --word "$word" --max-steps "$steps" --quiet)
-  p=$(seconds "$tmp/py" python3 "$here/nma.py" "$program" "$word" "$steps")
-  r=$(awk '/^seconds:/ { print $2 }' "$tmp/py.err")
-  cmp -s "$tmp/cli" "$tmp/py" || { echo "$name: the final words differ" >&2; exit 1; }
-  awk -v n="$name" -v c="$c" -v p="$p" -v r="$r" -v s="$cli_start" 'BEGIN {
-    net = c - s; if (net < 0.001) net = 0.001
-    printf "%-36s %9.3f s %9.3f s %9.3f s %7.1fx %9.3f s %7.0fx\n", n, c, p, r, r / (c > 0.001 ? c : 0.001), net, r / net }'
-}
-
-countdown_word="$(python3 -c "print(format(250000, '021b') + '-')")"
-printf '%-36s %11s %11s %11s %8s %11s %8s\n' workload divere-cli nma.py "nma run" ratio "cli run" ratio
-pair "binary countdown (22 letters)" countdown "$countdown_word" 0
-pair "100 rows, 94 never apply (262,000)" hundred "$countdown_word" 262000
-pair "reversal, 1,000 letters (2,000)" reverse "$(repeat baa 333)b" 2000
-pair "reversal, 100,000 letters (5,000)" reverse "$(repeat baa 33333)b" 5000
-pair "ab -> ba on a^20000 b" pair "$(repeat a 20000)b" 0
-pair "doubling a^8192 to 16,384 letters" double "$(repeat a 8192)" 0
-pair "unary multiplication 100 x 100" multiply "$(repeat a 100)*$(repeat a 100)" 0
-echo "Processor seconds. divere-cli, nma.py: the whole processes. nma run: the interpreter's"
-echo "own run, without Python's start-up. cli run: divere-cli less its start-up ($cli_start s,"
-echo "a run of one step), at least 0.001 s; the clock counts in milliseconds."
+# A 64 MiB word, whose last letter "a" -> "b", "b" -> "a" swap for ever: the
+# loop check finds the repeat at the second step.
+python3 - "$tmp" <<'PY'
+import struct, sys
+word = b"x" * (64 * 1024 * 1024 - 1) + b"a"
+rows = b"a\tb\t\r\nb\ta\t\r\n"
+def block(b): return struct.pack("<i", len(b)) + b
+open(sys.argv[1] + "/huge.nma", "wb").write(block(b"") + block(word + b"\r\n") + block(rows))
+PY
+echo
+for check in "" --no-loop-check; do
+  read -r t m < <(measure "$tmp/cli" "$cli" run "$tmp/huge.nma" --max-steps 10 --quiet $check)
+  awk -v c="${check:-with the loop check}" -v t="$t" -v m="$m" 'BEGIN {
+    printf "64 MiB word, %-20s %7.3f s, peak %6.1f MiB\n", c, t, m / 1024 }'
+done

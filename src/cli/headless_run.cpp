@@ -19,7 +19,7 @@ class HeadlessHost : public RunHost {
   void Attach(RunController& controller) { controller_ = &controller; }
 
   const RuleSource& Rules() override { return table_; }
-  std::string& WorkString() override { return word_; }
+  WorkText* WorkBuffer() override { return &word_; }
   void WorkStringChanged() override {}
   // Nothing but the loop ever changes the word.
   std::uint64_t WorkStringRevision() const override { return 0; }
@@ -90,13 +90,13 @@ class HeadlessHost : public RunHost {
       r.Outcome = RunOutcome::Failed;
       r.Message = info_.empty() ? "выполнение прервано" : info_;
     }
-    r.Word = std::move(word_);
+    r.Word = word_.take();
     return r;
   }
 
  private:
   const ProgramTable& table_;
-  std::string word_;
+  WorkText word_;  // where a step at either end of the word costs what it changes
   std::uint64_t maxSteps_;
   std::uint64_t maxOutput_;
   Output* protocol_;

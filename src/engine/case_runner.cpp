@@ -18,7 +18,7 @@ class CaseRunner::Host : public RunHost {
   }
 
   CaseResult Run(std::string input, std::string_view expected) {
-    word_ = std::move(input);
+    word_ = WorkText(std::move(input));
     ++revision_;
     limitReached_ = cancelled_ = timedOut_ = false;
     timed_ = options_.TimeLimit > std::chrono::steady_clock::duration::zero();
@@ -51,12 +51,12 @@ class CaseRunner::Host : public RunHost {
       r.Message = info_;
     }
     r.Passed = r.Outcome == CaseOutcome::kEnded && word_ == expected;
-    r.Word = std::move(word_);
+    r.Word = word_.take();
     return r;
   }
 
   const RuleSource& Rules() override { return table_; }
-  std::string& WorkString() override { return word_; }
+  WorkText* WorkBuffer() override { return &word_; }
   void WorkStringChanged() override {}
   std::uint64_t WorkStringRevision() const override { return revision_; }
   void RepaintRow(int) override {}
@@ -96,7 +96,7 @@ class CaseRunner::Host : public RunHost {
   const RuleSource& table_;
   CaseOptions options_;
   RunController controller_;
-  std::string word_;
+  WorkText word_;
   std::uint64_t revision_ = 0;
   std::uint64_t untilPoll_ = 1;
   bool limitReached_ = false;

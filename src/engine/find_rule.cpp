@@ -1,5 +1,6 @@
 #include "engine/find_rule.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace divere {
@@ -14,16 +15,21 @@ int FindRule(const RuleSource& rows, std::string_view work, Substitution& found)
 
 void RuleFinder::Parse(const RuleSource& rows) {
   candidates_.clear();
-  std::unordered_set<std::string> patterns;
+  // Never reallocated while `patterns` looks at the candidates' patterns.
+  candidates_.reserve(static_cast<std::size_t>(std::max(rows.RowCount() - 1, 0)));
+  std::unordered_set<std::string_view> patterns;
   std::vector<std::string> list;
   for (int r = 1; r < rows.RowCount(); ++r) {
     Substitution s = ReadRow(rows.Cell(kPatternColumn, r), rows.Cell(kReplacementColumn, r));
     if (s.Pattern.empty() && s.Replacement.empty()) continue;  // never applies
-    if (!patterns.insert(s.Pattern).second) continue;         // shadowed by an earlier row
-    const bool always = s.Pattern.empty();
-    list.push_back(s.Pattern);
     candidates_.push_back({r, std::move(s)});
-    if (always) break;  // fires whenever it is reached: no row below it ever does
+    const std::string& pattern = candidates_.back().substitution.Pattern;
+    if (!patterns.insert(pattern).second) {  // shadowed by an earlier row
+      candidates_.pop_back();
+      continue;
+    }
+    list.push_back(pattern);
+    if (pattern.empty()) break;  // fires whenever it is reached: no row below it ever does
   }
   matcher_.SetPatterns(std::move(list), settings_);
   source_ = &rows;
@@ -46,33 +52,6 @@ Selection RuleFinder::Select(const RuleSource& rows, std::string_view work, std:
   if (hit.index < 0) return Selection{};
   const ParsedRow& c = candidates_[static_cast<std::size_t>(hit.index)];
   return Selection{c.row, &c.substitution, hit.position};
-}
-
-void RuleFinder::Rewrite(std::string& work, const Selection& s, std::uint64_t workRevision) {
-  const bool tracked = Current(work, workRevision);
-  selectionPending_ = false;
-  const std::size_t at = tracked ? s.Position : MatchPosition(*s.Rule, work);
-  const std::size_t removed = at == std::string::npos ? 0 : s.Rule->Pattern.size();
-  divere::Rewrite(work, *s.Rule, at);
-  if (!tracked) {
-    tracking_ = false;
-    return;
-  }
-  matcher_.Replaced(work, at == std::string::npos ? 0 : at, removed, s.Rule->Replacement.size());
-  length_ = work.size();
-}
-
-void RuleFinder::Replace(std::string& work, std::size_t p, std::size_t removed, std::string_view text,
-                         std::uint64_t workRevision) {
-  const bool tracked = Tracks(work, workRevision);
-  selectionPending_ = false;
-  work.replace(p, removed, text);
-  if (!tracked) {
-    tracking_ = false;
-    return;
-  }
-  matcher_.Replaced(work, p, removed, text.size());
-  length_ = work.size();
 }
 
 }  // namespace divere

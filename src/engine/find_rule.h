@@ -46,14 +46,27 @@ class RuleFinder {
     return Current(work, workRevision) ? s.Position : MatchPosition(*s.Rule, work);
   }
 
-  // Performs the last selection on `work` at PositionNow and keeps what is
-  // known of the word up to date.
-  void Rewrite(std::string& work, const Selection& s, std::uint64_t workRevision);
+  // Performs the last selection on `work` (a std::string or a WorkText) at
+  // PositionNow and keeps what is known of the word up to date.
+  template <class Word>
+  void Rewrite(Word& work, const Selection& s, std::uint64_t workRevision) {
+    const bool tracked = Current(work, workRevision);
+    selectionPending_ = false;
+    const std::size_t at = tracked ? s.Position : MatchPosition(*s.Rule, work);
+    const std::size_t removed = at == std::string_view::npos ? 0 : s.Rule->Pattern.size();
+    divere::Rewrite(work, *s.Rule, at);
+    Rewritten(work, tracked, at == std::string_view::npos ? 0 : at, removed, s.Rule->Replacement.size());
+  }
 
   // Replaces work[p, p + removed) by `text` (a step undone) and keeps what is
   // known of the word up to date.
-  void Replace(std::string& work, std::size_t p, std::size_t removed, std::string_view text,
-               std::uint64_t workRevision);
+  template <class Word>
+  void Replace(Word& work, std::size_t p, std::size_t removed, std::string_view text, std::uint64_t workRevision) {
+    const bool tracked = Tracks(work, workRevision);
+    selectionPending_ = false;
+    work.replace(p, removed, text);
+    Rewritten(work, tracked, p, removed, text.size());
+  }
 
   // Counts the readings of a table: selections made under the same count
   // come from the same rows. Parsed tells whether `rows` is the table read
@@ -66,6 +79,14 @@ class RuleFinder {
 
  private:
   void Parse(const RuleSource& rows);
+  void Rewritten(std::string_view work, bool tracked, std::size_t p, std::size_t removed, std::size_t inserted) {
+    if (!tracked) {
+      tracking_ = false;
+      return;
+    }
+    matcher_.Replaced(work, p, removed, inserted);
+    length_ = work.size();
+  }
   bool Tracks(std::string_view work, std::uint64_t workRevision) const {
     return tracking_ && workRevision == workRevision_ && work.size() == length_;
   }

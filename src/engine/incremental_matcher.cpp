@@ -9,14 +9,28 @@ namespace divere {
 
 void IncrementalMatcher::SetPatterns(std::vector<std::string> patterns, MatcherSettings settings) {
   patterns_ = std::move(patterns);
-  search_ = settings.search;
-  automaton_.Build(patterns_, settings.denseLimit);
+  settings_ = settings;
   const std::size_t n = patterns_.size();
   lengths_.resize(n);
   lengthsAbove_.assign(n + 1, 0);
+  longestAbove_.assign(n + 1, 0);
   for (std::size_t i = 0; i < n; ++i) {
     lengths_[i] = patterns_[i].size();
     lengthsAbove_[i + 1] = lengthsAbove_[i] + lengths_[i];
+    longestAbove_[i + 1] = std::max(longestAbove_[i], lengths_[i]);
+  }
+  keptBelow_.resize(n + 1);
+  for (std::size_t reach = 0, keep = 0; reach <= n; ++reach) {
+    keep = std::max(keep, reach);
+    while (keep < n && lengthsAbove_[keep + 1] + keep + 1 <= lengthsAbove_[reach] + reach + kFreshLetters) ++keep;
+    keptBelow_[reach] = keep;
+  }
+  built_ = false;
+  automaton_ = PatternAutomaton();
+  overspent_ = 0;
+  if (settings_.search == OccurrenceSearch::kByAutomaton) {
+    automaton_.Build(patterns_, settings_.denseLimit);
+    built_ = true;
   }
   known_.assign(n, Knowledge{});
   live_.assign((n + 63) / 64, 0);
@@ -24,7 +38,23 @@ void IncrementalMatcher::SetPatterns(std::vector<std::string> patterns, MatcherS
   stamp_ = 0;
   newlyFound_.clear();
   newlyFound_.reserve(n);
-  explored_ = 0;
+  Forget();
+}
+
+void IncrementalMatcher::Covering::Then(std::size_t p, std::size_t oldEnd, std::size_t newEnd) {
+  if (lo == npos) {
+    lo = p;
+    oldHi = oldEnd;
+    newHi = newEnd;
+    return;
+  }
+  // The letters changed so far and those the rewrite changes, as one
+  // stretch of the word between the two: its end in the word before both
+  // and in the word after both.
+  const std::size_t between = std::max(newHi, oldEnd);
+  oldHi = between - newHi + oldHi;
+  newHi = between - oldEnd + newEnd;
+  lo = std::min(lo, p);
 }
 
 void IncrementalMatcher::SetLive(std::size_t index, bool live) {
@@ -62,23 +92,102 @@ bool IncrementalMatcher::Probe(std::size_t index, std::string_view work) {
 }
 
 IncrementalMatcher::Hit IncrementalMatcher::First(std::string_view work) {
-  auto hit = [this](std::size_t i) { return Hit{static_cast<int>(i), known_[i].count > 0 ? known_[i].starts[0] : npos}; };
-  // Patterns already reached: only those that may still occur.
-  for (std::size_t w = 0; w * 64 < explored_; ++w) {
+  auto hit = [this](std::size_t i) {
+    reach_ = i + 1;
+    return Hit{static_cast<int>(i), known_[i].count > 0 ? known_[i].starts[0] : npos};
+  };
+  // Patterns up to date: only those that may still occur.
+  for (std::size_t w = 0; w * 64 < fresh_; ++w) {
     for (std::uint64_t bits = live_[w]; bits != 0; bits &= bits - 1) {
       const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      if (i >= explored_) break;
+      if (i >= fresh_) break;
       if (known_[i].count > 0 || Probe(i, work)) return hit(i);
     }
   }
-  // Then, one at a time, patterns the walk has not reached before.
-  while (explored_ < patterns_.size()) {
-    const std::size_t i = explored_++;
-    known_[i] = Knowledge{};
-    SetLive(i, true);
+  // Then, one at a time, stale patterns brought up to date and patterns the
+  // walk has not reached before.
+  while (fresh_ < patterns_.size()) {
+    const std::size_t i = fresh_++;
+    if (i < explored_) {
+      CatchUp(i, work);
+      const std::size_t groupEnd = layers_.size() >= 2 ? layers_[layers_.size() - 2].begin : explored_;
+      layers_.back().begin = fresh_;
+      if (fresh_ == groupEnd) {
+        // The group is up to date: what it covered now also covers the older one.
+        const Covering& done = layers_.back().since;
+        if (layers_.size() >= 2 && done.lo != npos)
+          layers_[layers_.size() - 2].since.Then(done.lo, done.oldHi, done.newHi);
+        layers_.pop_back();
+      }
+    } else {
+      known_[i] = Knowledge{};
+      SetLive(i, true);
+      ++explored_;
+    }
     if (Probe(i, work)) return hit(i);
   }
+  reach_ = fresh_;
   return Hit{};
+}
+
+[[gnu::always_inline]] inline std::size_t IncrementalMatcher::Around(std::size_t index, std::string_view work,
+                                                                      std::size_t from, std::size_t to,
+                                                                      std::size_t* found) const {
+  const std::size_t m = lengths_[index];
+  if (m > work.size()) return 0;
+  to = std::min(to, work.size() - m + 1);
+  std::size_t count = 0;
+  const char* pattern = patterns_[index].data();
+  if (m < settings_.linearFrom) {
+    for (std::size_t s = from; s < to && count <= kKept; ++s) {
+      std::size_t j = 0;
+      while (j < m && work[s + j] == pattern[j]) ++j;
+      if (j == m) found[count++] = s;
+    }
+    return count;
+  }
+  return AroundLong(index, work, from, to, found);
+}
+
+// Brings the first pattern of the newest stale group up to date with the
+// edit that covers every rewrite since it went stale: exactly when that
+// edit's neighbourhood is small, otherwise by keeping only what lies wholly
+// before it, for Probe to search on from there when it must.
+void IncrementalMatcher::CatchUp(std::size_t index, std::string_view work) {
+  const Covering& c = layers_.back().since;
+  const std::size_t m = lengths_[index];
+  if (c.lo == npos || m == 0) return;
+  Knowledge& k = known_[index];
+  if (!Live(index)) k = Knowledge{npos, 0, {}};  // it occurred nowhere
+  const std::size_t firstNew = c.lo + 1 >= m ? c.lo + 1 - m : 0;
+  if (k.horizon <= firstNew) return;  // all it knows lies before the change
+  SetLive(index, true);
+  if (c.newHi - firstNew + m <= settings_.exactCatchUp) {
+    std::size_t fresh[kKept + 1];
+    const std::size_t count = Around(index, work, firstNew, c.newHi, fresh);
+    Update(index, Rewrite{c.lo, c.oldHi - c.lo, c.newHi - c.lo}, fresh, count);
+    return;
+  }
+  std::size_t kept = 0;
+  while (kept < k.count && k.starts[kept] < firstNew) ++kept;
+  k.count = kept;
+  k.horizon = firstNew;
+}
+
+// A long pattern: a search linear in the letters, not one comparison of up
+// to m letters at each of the places.
+std::size_t IncrementalMatcher::AroundLong(std::size_t index, std::string_view work, std::size_t from, std::size_t to,
+                                           std::size_t* found) const {
+  const std::string_view needle = patterns_[index];
+  const std::size_t m = needle.size();
+  std::size_t count = 0;
+  for (std::size_t s = from; s < to && count <= kKept;) {
+    const std::size_t q = FindBytes(work.substr(s, to - s + m - 1), needle);
+    if (q == npos) break;
+    found[count++] = s + q;
+    s += q + 1;
+  }
+  return count;
 }
 
 // One pattern's knowledge after the rewrite, given the occurrences it
@@ -125,24 +234,36 @@ IncrementalMatcher::Hit IncrementalMatcher::First(std::string_view work) {
   if (n == 0 && k.horizon == npos) SetLive(index, false);
 }
 
-// Each pattern reached so far looks at the places where it could start anew.
+// Each pattern up to date looks at the places where it could start anew.
+// With many patterns, those whose first or last letter is nowhere near the
+// rewrite are passed over at the cost of a look-up.
 void IncrementalMatcher::ReplacedByPattern(std::string_view work, const Rewrite& r) {
   const std::size_t insertedEnd = r.p + r.inserted;
-  for (std::size_t i = 0; i < explored_; ++i) {
+  std::uint64_t near[4] = {~0ull, ~0ull, ~0ull, ~0ull};  // the letters near the rewrite
+  if (fresh_ >= 16) {
+    const std::size_t longest = longestAbove_[fresh_];
+    const std::size_t from = r.p >= longest - 1 ? r.p - (longest - 1) : 0;
+    const std::size_t to = std::min(work.size(), insertedEnd + longest - 1);
+    near[0] = near[1] = near[2] = near[3] = 0;
+    for (std::size_t j = from; j < to; ++j) {
+      const auto c = static_cast<unsigned char>(work[j]);
+      near[c >> 6] |= std::uint64_t{1} << (c & 63);
+    }
+  }
+  auto isNear = [&near](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return (near[c >> 6] >> (c & 63)) & 1;
+  };
+  for (std::size_t i = 0; i < fresh_; ++i) {
     const std::size_t m = lengths_[i];
     if (m == 0) continue;
     const bool live = Live(i);
     const std::size_t firstNew = r.p + 1 >= m ? r.p + 1 - m : 0;
     if (live && known_[i].horizon <= firstNew) continue;  // new ones would lie past its horizon
     std::size_t fresh[kKept + 1];
-    std::size_t count = 0;
-    const char* pattern = patterns_[i].data();
-    const std::size_t end = work.size() >= m ? std::min(insertedEnd, work.size() - m + 1) : 0;
-    for (std::size_t s = firstNew; s < end && count <= kKept; ++s) {
-      std::size_t j = 0;
-      while (j < m && work[s + j] == pattern[j]) ++j;
-      if (j == m) fresh[count++] = s;
-    }
+    const std::string& pattern = patterns_[i];
+    const std::size_t count =
+        isNear(pattern.front()) && isNear(pattern.back()) ? Around(i, work, firstNew, insertedEnd, fresh) : 0;
     if (!live) {
       if (count == 0) continue;
       known_[i] = Knowledge{npos, 0, {}};
@@ -154,18 +275,17 @@ void IncrementalMatcher::ReplacedByPattern(std::string_view work, const Rewrite&
 
 // One pass of the automaton over the letters the new occurrences can cover.
 void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrite& r) {
-  const std::size_t longest = automaton_.Longest();
+  const std::size_t longest = longestAbove_[fresh_];
   const std::size_t insertedEnd = r.p + r.inserted;
   ++stamp_;
   newlyFound_.clear();
   // New occurrences end at or after p and start before insertedEnd.
   const std::size_t from = r.p >= longest - 1 ? r.p - (longest - 1) : 0;
   const std::size_t to = std::min(work.size(), insertedEnd + longest - 1);
-  automaton_.Scan(work.data(), from, to, r.p, [&](std::int32_t pattern, std::size_t end) {
+  automaton_.Scan(work.data(), from, to, r.p, insertedEnd, [&](std::int32_t pattern, std::size_t end) {
     const auto i = static_cast<std::size_t>(pattern);
-    if (i >= explored_) return;
+    if (i >= fresh_) return;
     const std::size_t start = end + 1 - lengths_[i];
-    if (start >= insertedEnd) return;  // wholly after the inserted letters: not new
     NewOccurrences& fresh = new_[i];
     if (fresh.stamp != stamp_) {
       fresh.stamp = stamp_;
@@ -175,10 +295,10 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrit
     if (fresh.count <= kKept) fresh.starts[fresh.count++] = start;
   });
 
-  for (std::size_t w = 0; w * 64 < explored_; ++w) {
+  for (std::size_t w = 0; w * 64 < fresh_; ++w) {
     for (std::uint64_t bits = live_[w]; bits != 0; bits &= bits - 1) {
       const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      if (i >= explored_) break;
+      if (i >= fresh_) break;
       if (lengths_[i] == 0) continue;
       const NewOccurrences& fresh = new_[i];
       Update(i, r, fresh.starts, fresh.stamp == stamp_ ? fresh.count : 0);
@@ -193,16 +313,40 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrit
 }
 
 void IncrementalMatcher::Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted) {
-  const std::size_t longest = automaton_.Longest();
-  if (explored_ == 0 || longest == 0) return;
+  if (explored_ == 0) return;
+  // The patterns the last walk did not reach go stale from here on.
+  if (reach_ < fresh_) {
+    // Also the next few below the reach, up to kFreshLetters of them: the
+    // walk is likely to reach them again soon.
+    const std::size_t keep = keptBelow_[reach_];
+    if (keep < fresh_) {
+      layers_.push_back(StaleGroup{keep, Covering{}});
+      fresh_ = keep;
+    }
+    reach_ = fresh_;
+  }
+  if (!layers_.empty()) layers_.back().since.Then(p, p + removed, p + inserted);
+  const std::size_t longest = longestAbove_[fresh_];
+  if (longest == 0) return;
   const Rewrite r{p, removed, inserted};
-  // What each way looks at: every place where a pattern reached so far could
-  // start anew, against every letter around the rewrite at about twice the
-  // cost of a place.
-  const std::size_t byPattern = lengthsAbove_[explored_] + explored_ * inserted;
+  // What each way looks at: every place where a pattern up to date could
+  // start anew (for a long one about as many letters), against every letter
+  // around the rewrite at about twice the cost of a place.
+  const std::size_t byPattern = lengthsAbove_[fresh_] + fresh_ * inserted;
   const std::size_t byAutomaton = 2 * (2 * longest + inserted);
-  const bool automaton = search_ == OccurrenceSearch::kCheaper ? byAutomaton < byPattern
-                                                              : search_ == OccurrenceSearch::kByAutomaton;
+  bool automaton = settings_.search == OccurrenceSearch::kByAutomaton;
+  if (settings_.search == OccurrenceSearch::kCheaper && byAutomaton < byPattern) {
+    if (!built_) {
+      // Built once the letters it would have saved pay for building it.
+      const std::size_t letters = lengthsAbove_.back();
+      overspent_ += byPattern - byAutomaton;
+      if (letters <= kMaxAutomatonLetters && overspent_ >= 32 * letters) {
+        automaton_.Build(patterns_, settings_.denseLimit);
+        built_ = true;
+      }
+    }
+    automaton = built_;
+  }
   if (automaton)
     ReplacedByAutomaton(work, r);
   else

@@ -10,6 +10,14 @@
 // [p - m + 1, p + inserted - 1] for a pattern of m letters. Those few places
 // are all it looks at, so a step costs what the rewrite changed, not the
 // word's length.
+//
+// Only the patterns that the walk from the top reached at the last step are
+// kept up to date: those of the rows below the row that fired go stale. For
+// them the matcher keeps one covering edit per group that went stale at the
+// same step (the letters [lo, oldHi) of the word then are now [lo, newHi)),
+// and brings a pattern up to date from it only when the walk reaches it
+// again. So a step costs nothing for the rows below the one that fires,
+// however many there are.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,20 +29,34 @@
 
 namespace divere {
 
-// How new occurrences are looked for after a rewrite: pattern by pattern at
-// each place they could start (cheap for a few short patterns), or in one
-// pass of the multi-pattern automaton over the letters around the rewrite
-// (cheap for many). kCheaper picks per step; the others are for tests.
+// How new occurrences are looked for after a rewrite: pattern by pattern
+// (cheap for a few patterns), or in one pass of the multi-pattern automaton
+// over the letters around the rewrite (cheap for many). kCheaper picks per
+// step, and builds the automaton only once it has paid for itself; the
+// others are for tests.
 enum class OccurrenceSearch { kCheaper, kByPattern, kByAutomaton };
 
 struct MatcherSettings {
   OccurrenceSearch search = OccurrenceSearch::kCheaper;
   std::size_t denseLimit = PatternAutomaton::kDenseLimit;
+  // Patterns of at least this many letters are looked for around a rewrite
+  // with a search linear in the letters, shorter ones place by place.
+  std::size_t linearFrom = 8;
+  // A stale pattern is brought up to date exactly when the letters its
+  // group's covering edit can touch are at most this many; past that, what
+  // it knew from the edit on is dropped and searched again when needed.
+  std::size_t exactCatchUp = 4096;
 };
 
 class IncrementalMatcher {
  public:
   static constexpr std::size_t npos = std::string_view::npos;
+
+  // The automaton is never built for patterns of more letters than this in
+  // all: past it the pattern-by-pattern search, whose cost per row is that of
+  // one search of the letters around the rewrite, stays within the memory a
+  // few times the program's own.
+  static constexpr std::size_t kMaxAutomatonLetters = std::size_t{1} << 18;
 
   struct Hit {
     int index = -1;               // the first pattern (in list order) that occurs; -1: none
@@ -47,20 +69,30 @@ class IncrementalMatcher {
   void SetPatterns(std::vector<std::string> patterns, MatcherSettings settings = {});
 
   // Forgets everything known of the word: the next First searches afresh.
-  void Forget() { explored_ = 0; }
+  void Forget() {
+    explored_ = fresh_ = reach_ = 0;
+    layers_.clear();
+  }
 
   // The first pattern that occurs in `work` and where. Searches a pattern's
-  // unexplored part only when the walk from the top reaches it.
+  // unexplored part, or brings a stale pattern up to date, only when the walk
+  // from the top reaches it.
   Hit First(std::string_view work);
 
   // Brings what is known up to date after work[p, p + removed) of the word
   // that First or the last Replaced saw was replaced by `inserted` letters;
-  // `work` is the word after the rewrite.
+  // `work` is the word after the rewrite. Patterns below the last hit of
+  // First go stale.
   void Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
 
  private:
   // How many occurrences of a pattern are remembered.
   static constexpr std::size_t kKept = 4;
+  // Below the last pattern the walk reached, the next ones whose letters
+  // (plus one each) add up to at most this many are kept up to date too:
+  // bringing a short pattern up to date later costs more than keeping it,
+  // and this few cost a bounded amount per step.
+  static constexpr std::size_t kFreshLetters = 48;
 
   // What is known of one pattern's occurrences: every occurrence that
   // starts before `horizon` is in `starts` (in order, all before the
@@ -80,9 +112,28 @@ class IncrementalMatcher {
   struct Rewrite {
     std::size_t p, removed, inserted;
   };
+  // One edit covering a run of rewrites: the letters [lo, oldHi) of the word
+  // before them are the letters [lo, newHi) after. lo npos: no change.
+  struct Covering {
+    std::size_t lo = npos, oldHi = 0, newHi = 0;
+    void Then(std::size_t p, std::size_t oldEnd, std::size_t newEnd);
+  };
+  // Patterns [begin, the next older group's begin, or explored_ for the
+  // oldest) went stale at the same step; `since` covers every rewrite after it.
+  struct StaleGroup {
+    std::size_t begin;
+    Covering since;
+  };
 
   bool Probe(std::size_t index, std::string_view work);
   void Update(std::size_t index, const Rewrite& r, const std::size_t* fresh, std::size_t freshCount);
+  // The first few occurrences of pattern `index` starting in [from, to), in
+  // order, at most kKept + 1.
+  std::size_t Around(std::size_t index, std::string_view work, std::size_t from, std::size_t to,
+                     std::size_t* found) const;
+  std::size_t AroundLong(std::size_t index, std::string_view work, std::size_t from, std::size_t to,
+                         std::size_t* found) const;
+  void CatchUp(std::size_t index, std::string_view work);
   void ReplacedByPattern(std::string_view work, const Rewrite& r);
   void ReplacedByAutomaton(std::string_view work, const Rewrite& r);
   bool Live(std::size_t index) const { return (live_[index / 64] >> (index % 64)) & 1; }
@@ -91,16 +142,29 @@ class IncrementalMatcher {
   std::vector<std::string> patterns_;
   std::vector<std::size_t> lengths_;       // the patterns' lengths, looked up at every step
   std::vector<std::size_t> lengthsAbove_;  // lengthsAbove_[i]: the sum of lengths_[0 .. i - 1]
+  std::vector<std::size_t> longestAbove_;  // longestAbove_[i]: the longest of lengths_[0 .. i - 1]
+  std::vector<std::size_t> keptBelow_;     // after a walk that reached [0, r): [0, keptBelow_[r]) stay up to date
+  MatcherSettings settings_;
   PatternAutomaton automaton_;
-  OccurrenceSearch search_ = OccurrenceSearch::kCheaper;
+  bool built_ = false;  // automaton_ holds patterns_
+  // Letters the pattern-by-pattern search looked at where the automaton
+  // would have looked at fewer, while it is not built: it is built once they
+  // pass what building it costs.
+  std::size_t overspent_ = 0;
 
   std::vector<Knowledge> known_;
   // Bit i: pattern i may occur (it knows an occurrence or has a horizon).
   std::vector<std::uint64_t> live_;
   // Patterns [0, explored_) were reached by First since the word was last
   // forgotten; the others hold the starting knowledge (nothing known), which
-  // no rewrite changes, and are left alone.
+  // no rewrite changes, and are left alone. Of those reached, [0, fresh_)
+  // are up to date, and the rest went stale in the groups of layers_ (the
+  // newest last, beginning at fresh_). The last First looked at [0, reach_).
   std::size_t explored_ = 0;
+  std::size_t fresh_ = 0;
+
+  std::size_t reach_ = 0;
+  std::vector<StaleGroup> layers_;
 
   // What the last automaton pass found: valid where the stamp is stamp_.
   std::vector<NewOccurrences> new_;

@@ -1,5 +1,6 @@
 #include "engine/loop_detector.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace divere {
@@ -33,8 +34,8 @@ std::string LoopFoundMessage(const LoopProof& proof) {
 
 void LoopDetector::Restart(std::string_view word, std::uint64_t step, bool keepStart) {
   base_ = step_ = step;
-  keepStart_ = keepStart;
-  if (keepStart)
+  keepStart_ = keepStart && word.size() <= maxKept_;
+  if (keepStart_)
     start_.assign(word);
   else
     std::string().swap(start_);
@@ -42,17 +43,52 @@ void LoopDetector::Restart(std::string_view word, std::uint64_t step, bool keepS
 }
 
 void LoopDetector::Save(std::string_view word) {
-  saved_.assign(word);
+  tracking_ = true;
+  changed_ = false;
+  kept_.clear();
+  savedLength_ = word.size();
   savedStep_ = step_;
   prefix_ = word.size();
   const std::uint64_t since = step_ - base_;
   nextSave_ = step_ + (since == 0 ? 1 : since);
 }
 
+// The step reaches past the stretch changed so far: the saved letters it
+// reaches are kept first. In the word before the step they are the letters
+// between the step and the stretch (still in the word now) and those the
+// step removed.
+void LoopDetector::Widen(std::string_view word, std::size_t p, std::string_view removed, std::size_t inserted) {
+  const std::size_t r = removed.size();
+  if (!changed_) {
+    changed_ = true;
+    lo_ = p;
+    hi_ = p + inserted;
+    oldHi_ = p + r;
+    kept_.assign(removed);
+  } else {
+    if (p < lo_) {
+      const std::size_t fromRemoved = std::min(r, lo_ - p);
+      kept_.insert(0, removed.substr(0, fromRemoved));
+      if (p + r < lo_) kept_.insert(fromRemoved, word.substr(p + inserted, lo_ - p - r));
+    }
+    if (p + r > hi_) {
+      if (hi_ < p) kept_.append(word.substr(hi_, p - hi_));
+      kept_.append(removed.substr(std::max(p, hi_) - p));
+      oldHi_ += p + r - hi_;
+    }
+    hi_ = std::max(hi_, p + r) - r + inserted;
+    lo_ = std::min(lo_, p);
+  }
+  if (kept_.size() > maxKept_) {
+    tracking_ = false;  // until the next save
+    kept_ = WorkText();
+  }
+}
+
 // Both words have the same length: the prefix goes on to the first difference.
 bool LoopDetector::Equal(std::string_view word) {
-  prefix_ = FirstDifference(word.data(), saved_.data(), prefix_, word.size());
-  return prefix_ == word.size();
+  prefix_ = lo_ + FirstDifference(word.data() + lo_, kept_.data(), prefix_ - lo_, hi_ - lo_);
+  return prefix_ == hi_;
 }
 
 }  // namespace divere

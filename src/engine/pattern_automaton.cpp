@@ -24,9 +24,19 @@ std::int32_t PatternAutomaton::SparseNext(std::int32_t state, unsigned char c) c
 }
 
 void PatternAutomaton::Build(const std::vector<std::string>& patterns, std::size_t denseLimit) {
-  // The trie, first with a list of children per state.
-  std::vector<std::vector<std::pair<unsigned char, std::int32_t>>> children(1);
+  // The trie, first with each state's children in a list: its first child,
+  // and each child's next sibling (-1 ends a list).
+  std::size_t letters = 0;
+  for (const std::string& p : patterns) letters += p.size();
+  std::vector<std::int32_t> firstChild(1, -1), nextSibling(1, -1);
+  std::vector<unsigned char> letterOfState(1, 0);
+  firstChild.reserve(letters + 1);
+  nextSibling.reserve(letters + 1);
+  letterOfState.reserve(letters + 1);
   std::vector<std::int32_t> output(1, -1);
+  output.reserve(letters + 1);
+  std::vector<std::uint32_t> depth(1, 0);
+  depth.reserve(letters + 1);
   longest_ = 0;
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     const std::string& p = patterns[i];
@@ -35,36 +45,49 @@ void PatternAutomaton::Build(const std::vector<std::string>& patterns, std::size
     std::int32_t state = 0;
     for (char ch : p) {
       const auto c = static_cast<unsigned char>(ch);
-      auto& kids = children[static_cast<std::size_t>(state)];
-      auto it = std::find_if(kids.begin(), kids.end(), [c](const auto& k) { return k.first == c; });
-      if (it != kids.end()) {
-        state = it->second;
-        continue;
+      const auto s = static_cast<std::size_t>(state);
+      std::int32_t child = firstChild[s];
+      while (child >= 0 && letterOfState[static_cast<std::size_t>(child)] != c)
+        child = nextSibling[static_cast<std::size_t>(child)];
+      if (child < 0) {
+        child = static_cast<std::int32_t>(firstChild.size());
+        firstChild.push_back(-1);
+        nextSibling.push_back(firstChild[s]);
+        firstChild[s] = child;
+        letterOfState.push_back(c);
+        output.push_back(-1);
+        depth.push_back(depth[s] + 1);
       }
-      const auto added = static_cast<std::int32_t>(children.size());
-      kids.emplace_back(c, added);
-      children.emplace_back();
-      output.push_back(-1);
-      state = added;
+      state = child;
     }
     output[static_cast<std::size_t>(state)] = static_cast<std::int32_t>(i);
   }
 
-  // The same trie with the children of all states in one sorted array.
-  const std::size_t states = children.size();
+  // The same trie with the children of all states in one array, sorted by letter.
+  const std::size_t states = firstChild.size();
   childBegin_.assign(states + 1, 0);
   childLetter_.clear();
   childState_.clear();
+  childLetter_.reserve(states - 1);
+  childState_.reserve(states - 1);
+  std::vector<std::pair<unsigned char, std::int32_t>> kids;
   for (std::size_t s = 0; s < states; ++s) {
-    std::sort(children[s].begin(), children[s].end());
+    kids.clear();
+    for (std::int32_t c = firstChild[s]; c >= 0; c = nextSibling[static_cast<std::size_t>(c)])
+      kids.emplace_back(letterOfState[static_cast<std::size_t>(c)], c);
+    std::sort(kids.begin(), kids.end());
     childBegin_[s] = static_cast<std::uint32_t>(childLetter_.size());
-    for (const auto& [c, t] : children[s]) {
+    for (const auto& [c, t] : kids) {
       childLetter_.push_back(c);
       childState_.push_back(t);
     }
   }
   childBegin_[states] = static_cast<std::uint32_t>(childLetter_.size());
+  std::vector<std::int32_t>().swap(firstChild);
+  std::vector<std::int32_t>().swap(nextSibling);
+  std::vector<unsigned char>().swap(letterOfState);
   output_ = std::move(output);
+  depth_ = std::move(depth);
 
   // Failure links and output chains, breadth first so that every state's
   // suffixes are done before it.

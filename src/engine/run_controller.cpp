@@ -67,10 +67,30 @@ void RunController::PacingWait() {
   }
 }
 
+WorkText* RunController::Buffer() {
+  if (!bufferAsked_) {
+    buffer_ = host_.WorkBuffer();  // the same for the host's whole life
+    bufferAsked_ = true;
+  }
+  return buffer_;
+}
+
+std::string_view RunController::Word() {
+  if (WorkText* buffer = Buffer()) return buffer->view();
+  return host_.WorkString();
+}
+
+void RunController::PerformStep(const Selection& s) {
+  if (WorkText* buffer = Buffer())
+    PerformStep(*buffer, s);
+  else
+    PerformStep(host_.WorkString(), s);
+}
+
 // One step of the algorithm: every rewrite of the work string by the loop
 // happens here, and only here.
-void RunController::PerformStep(const Selection& s) {
-  std::string& work = host_.WorkString();
+template <class Work>
+void RunController::PerformStep(Work& work, const Selection& s) {
   const std::uint64_t revision = host_.WorkStringRevision();
   // The word may have been edited while the row was highlighted: the step
   // then acts where the pattern stands now.
@@ -95,7 +115,8 @@ void RunController::PerformStep(const Selection& s) {
       loopRestart_ = LoopRestart::kNone;
     } else if (s.Rule->Terminal) {
       loopRestart_ = LoopRestart::kAfterStep;  // the record ends here, or goes on after a step back
-    } else if (loop_.Stepped(work, match == std::string::npos ? 0 : match)) {
+    } else if (match == std::string::npos ? loop_.Stepped(work, 0, {}, s.Rule->Replacement.size())
+                                          : loop_.Stepped(work, match, s.Rule->Pattern, s.Rule->Replacement.size())) {
       lastLoop_ = EarliestRepeat(loop_.Proof());
     }
   }
@@ -184,20 +205,28 @@ std::uint64_t RunController::RowFireCount(int row) const {
 
 bool RunController::CanStepBack() {
   if (loopActive_ || history_.Empty()) return false;
-  return finder_.Parsed(host_.Rules()) && Continuing(host_.WorkStringRevision(), host_.WorkString().size());
+  return finder_.Parsed(host_.Rules()) && Continuing(host_.WorkStringRevision(), Word().size());
 }
 
 void RunController::StepBackBtnClick() {
   if (!CanStepBack()) return;
+  if (WorkText* buffer = Buffer())
+    StepBack(*buffer);
+  else
+    StepBack(host_.WorkString());
+}
+
+template <class Work>
+void RunController::StepBack(Work& work) {
   const StepHistory::Step step = history_.Last();
   const Substitution& rule = *step.Rule;
-  std::string& work = host_.WorkString();
   const bool front = step.Position == StepHistory::npos;
   const std::size_t p = front ? 0 : step.Position;
   const std::size_t inserted = rule.Replacement.size();
   // The word holds the step's replacement where it acted, unless the
   // history went wrong: then it is dropped rather than trusted.
-  if (p > work.size() || work.size() - p < inserted || work.compare(p, inserted, rule.Replacement) != 0) {
+  const std::string_view now(work);
+  if (p > now.size() || now.size() - p < inserted || now.substr(p, inserted) != rule.Replacement) {
     history_.Clear();
     return;
   }
@@ -213,7 +242,9 @@ void RunController::StepBackBtnClick() {
     --rowFires_[static_cast<std::size_t>(step.Row)];
     traceLength_ = work.size();
     // The check goes on from the word before the step, unless it saved a later one.
-    if (loopRestart_ != LoopRestart::kNone || !loop_.SteppedBack(p)) loopRestart_ = LoopRestart::kBeforeStep;
+    if (loopRestart_ != LoopRestart::kNone ||
+        !loop_.SteppedBack(work, p, rule.Replacement, front ? 0 : rule.Pattern.size()))
+      loopRestart_ = LoopRestart::kBeforeStep;
     lastLoop_.reset();
     host_.WorkStringChanged();
     host_.RemoveLastStep();
@@ -239,7 +270,7 @@ void RunController::RunProgram(int count) {
   int resumeRow = resumeRow_;
   resumeRow_ = -1;
   while (!state_.Stopped) {
-    const Selection s = finder_.Select(host_.Rules(), host_.WorkString(), host_.WorkStringRevision());
+    const Selection s = finder_.Select(host_.Rules(), Word(), host_.WorkStringRevision());
     if (s.Row < 0) break;
     HighlightRow(s.Row);
     if ((count < 0 && state_.Paused) || count == 0) return;

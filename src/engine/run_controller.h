@@ -131,7 +131,15 @@ class RunController {
   };
 
   void PacingWait();
+  // The word as the host keeps it: in its WorkText, if it has one, asked
+  // once (not from the constructor: the host is not yet built then).
+  WorkText* Buffer();
+  std::string_view Word();
   void PerformStep(const Selection& s);
+  template <class Work>
+  void PerformStep(Work& work, const Selection& s);
+  template <class Work>
+  void StepBack(Work& work);
   void BeginRecord();
   void TakeUp(std::uint64_t workRevision);
   LoopProof EarliestRepeat(LoopProof proof);
@@ -148,6 +156,8 @@ class RunController {
   RunControls controls_;
   ManualResetEvent runEvent_{"Divere.Normal.Algorithm.RunEvent"};
   RuleFinder finder_;
+  WorkText* buffer_ = nullptr;
+  bool bufferAsked_ = false;
   bool loopActive_ = false;
   bool silentEnd_ = false;
 

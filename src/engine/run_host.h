@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "engine/rule_source.h"
 #include "engine/substitution.h"
+#include "engine/work_text.h"
 
 namespace divere {
 
@@ -31,8 +33,13 @@ class RunHost {
   virtual const RuleSource& Rules() = 0;
 
   // The work string as the field holds it now (CP1251). The loop rewrites it
-  // in place and then calls WorkStringChanged, which shows it.
-  virtual std::string& WorkString() = 0;
+  // in place and then calls WorkStringChanged, which shows it. A host keeps
+  // it either in a std::string, WorkString, or in a WorkText, WorkBuffer,
+  // where a rewrite at either end of the word costs what it changes: when
+  // WorkBuffer gives one (the same one for the host's whole life), the loop
+  // reads and rewrites only that, and never calls WorkString.
+  virtual std::string& WorkString() { throw std::logic_error("the run host keeps its work string in a WorkText"); }
+  virtual WorkText* WorkBuffer() { return nullptr; }
   virtual void WorkStringChanged() = 0;
   // Changes whenever the work string is changed by anything but the loop's
   // own rewrite: a user edit (also while a row is highlighted), Restore, a

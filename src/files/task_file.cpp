@@ -180,8 +180,12 @@ std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
+    // The line ends at its first CR or LF: the LF looked for first, then a
+    // CR before it (find_first_of would look each letter up in the set of two).
+    const std::size_t lf = std::min(text.find('\n', start), text.size());
+    const std::size_t cr = text.substr(0, lf).find('\r', start);
+    const std::size_t end = cr == std::string_view::npos ? lf : cr;
+    if (end == text.size()) {
       lines.emplace_back(text.substr(start));
       break;
     }

@@ -1,6 +1,9 @@
 // The gate of the incremental rule finder: random programs run by it and by
 // the simplest reference must agree at every step on the row, the position
-// and the word, also when steps are undone (step back) and done again. The
+// and the word, also when steps are undone (step back) and done again. Now
+// and then a program takes a shape built to defeat a fast path: many rows
+// below the few that fire, a long pattern, a family of suffixes, a word that
+// grows at its front or its end, a big program. The
 // gate of the loop check: it must never fire on a run that ends, must name
 // two equal words exactly the least period apart, and must fire within
 // three times the first repeat. DIVERE_DIFFERENTIAL_PROGRAMS sets how many
@@ -70,24 +73,72 @@ class ProgramMaker {
     const int kind = Below(10);
     const int count = kind < 7 ? 1 + Below(8) : kind < 9 ? 9 + Below(22) : 31 + Below(110);
     TableRows rows;
-    for (int i = 0; i < count; ++i) {
-      std::string pattern;
-      if (Chance(2) && word.size() > 20) {
-        // A long pattern taken from the word, so it occurs at first.
-        const std::size_t length = 20 + static_cast<std::size_t>(Below(41));
-        const std::size_t at = static_cast<std::size_t>(Below(static_cast<int>(word.size() - 19)));
-        pattern = word.substr(at, length);
-      } else {
-        pattern = Word(static_cast<std::size_t>(Chance(8) ? 0 : 1 + Below(5)));
+    for (int i = 0; i < count; ++i) rows.push_back(Row(word));
+    // The shapes built to defeat a fast path, now and then one of them.
+    switch (Below(12)) {
+      case 0: {  // many rows below the first few, which fire most of the time
+        const auto top = static_cast<std::ptrdiff_t>(std::min<std::size_t>(rows.size(), 1 + Below(3)));
+        TableRows below;
+        for (int i = 40 + Below(200); i > 0; --i) below.push_back(Row(word));
+        rows.insert(rows.begin() + top, below.begin(), below.end());
+        break;
       }
-      std::string replacement = Word(static_cast<std::size_t>(Below(Chance(10) ? 9 : 4)));
-      if (Chance(10)) replacement = Chance(50) ? "." + replacement : replacement + ".";
-      rows.push_back({pattern, replacement, ""});
+      case 1: {  // long patterns that the word's runs look like the start of
+        const char c = Letter();
+        const std::size_t length = static_cast<std::size_t>(8 + Below(120));
+        std::string pattern(length, c);
+        if (Chance(50)) pattern.back() = Letter();
+        rows.insert(rows.begin() + Below(static_cast<int>(rows.size()) + 1), {pattern, Word(static_cast<std::size_t>(Below(3))), ""});
+        break;
+      }
+      case 2: {  // a family of suffixes of one letter, longest first or last
+        const char c = Letter();
+        const int n = 2 + Below(40);
+        const bool longestFirst = Chance(50);
+        auto at = rows.begin() + Below(static_cast<int>(rows.size()) + 1);
+        for (int k = 0; k < n; ++k) {
+          const std::size_t length = static_cast<std::size_t>(longestFirst ? n - k : k + 1);
+          at = rows.insert(at, {std::string(length, c), Word(static_cast<std::size_t>(Below(3))), ""}) + 1;
+        }
+        break;
+      }
+      case 3:  // a word that grows at its front: an empty pattern at the bottom
+        rows.push_back({"", Word(static_cast<std::size_t>(1 + Below(2))), ""});
+        break;
+      case 4: {  // a marker that walks to the end and writes there
+        TableRows walk;
+        for (char c = 'a'; c < 'a' + letters_; ++c) walk.push_back({std::string("y") + c, std::string(1, c) + "y", ""});
+        walk.push_back({"y", Word(static_cast<std::size_t>(1 + Below(3))) + (Chance(50) ? "y" : ""), ""});
+        rows.insert(rows.begin(), walk.begin(), walk.end());
+        rows.push_back({"", "y", ""});
+        break;
+      }
+      case 5: {  // a big program
+        for (int i = 200 + Below(600); i > 0; --i) rows.push_back(Row(word));
+        break;
+      }
+      default:
+        break;
     }
     return rows;
   }
 
  private:
+  TableRow Row(const std::string& word) {
+    std::string pattern;
+    if (Chance(2) && word.size() > 20) {
+      // A long pattern taken from the word, so it occurs at first.
+      const std::size_t length = 20 + static_cast<std::size_t>(Below(41));
+      const std::size_t at = static_cast<std::size_t>(Below(static_cast<int>(word.size() - 19)));
+      pattern = word.substr(at, length);
+    } else {
+      pattern = Word(static_cast<std::size_t>(Chance(8) ? 0 : 1 + Below(5)));
+    }
+    std::string replacement = Word(static_cast<std::size_t>(Below(Chance(10) ? 9 : 4)));
+    if (Chance(10)) replacement = Chance(50) ? "." + replacement : replacement + ".";
+    return {pattern, replacement, ""};
+  }
+
   char Letter() { return static_cast<char>('a' + Below(letters_)); }
 
   std::mt19937_64 random_;
@@ -189,9 +240,11 @@ ReferenceRun RunReference(const std::vector<Substitution>& program, std::string 
 // then undoing a few steps as step back does, against the reference run.
 // Returns what differed first, or an empty string.
 std::string WalkWithStepsBack(ProgramMaker& make, RuleFinder& finder, const ProgramTable& table,
-                              const ReferenceRun& want, std::uint64_t& performed) {
+                              const ReferenceRun& want, std::uint64_t& performed, std::size_t maxKept) {
   std::string word = want.words[0];
-  LoopDetector loops;
+  LoopDetector loops(maxKept);
+  // A save whose changes pass what is kept is dropped: the loop may then be found late.
+  const bool mayBeLate = maxKept < LoopDetector::kMaxKept;
   loops.Restart(word, 0);
   bool restartAfterNext = false;  // after a terminal step the check starts over
   bool steppedBack = false;       // the bound of three times the first repeat holds from step 0 only
@@ -202,11 +255,12 @@ std::string WalkWithStepsBack(ProgramMaker& make, RuleFinder& finder, const Prog
       for (int k = 1 + make.Below(4); k > 0 && n > 0; --k) {
         const reference::Step& s = want.steps[n - 1];
         const std::size_t p = s.position == reference::npos ? 0 : s.position;
-        finder.Replace(word, p, s.rule->Replacement.size(),
-                       s.position == reference::npos ? std::string_view() : std::string_view(s.rule->Pattern), 0);
+        const std::string_view back =
+            s.position == reference::npos ? std::string_view() : std::string_view(s.rule->Pattern);
+        finder.Replace(word, p, s.rule->Replacement.size(), back, 0);
         --n;
         if (word != want.words[n]) return at + "step back gave \"" + word + "\" instead of \"" + want.words[n] + "\"";
-        if (restartAfterNext || !loops.SteppedBack(p)) loops.Restart(word, n);
+        if (restartAfterNext || !loops.SteppedBack(word, p, s.rule->Replacement, back.size())) loops.Restart(word, n);
         restartAfterNext = false;
       }
       steppedBack = true;
@@ -227,17 +281,19 @@ std::string WalkWithStepsBack(ProgramMaker& make, RuleFinder& finder, const Prog
       restartAfterNext = false;
     } else if (s.rule->Terminal) {
       restartAfterNext = true;
-    } else if (loops.Stepped(word, s.position == reference::npos ? 0 : s.position)) {
+    } else if (s.position == reference::npos ? loops.Stepped(word, 0, {}, s.rule->Replacement.size())
+                                             : loops.Stepped(word, s.position, s.rule->Pattern,
+                                                             s.rule->Replacement.size())) {
       const LoopProof p = loops.Proof();
       if (!want.repeat) return at + "a loop reported where the words never repeat";
       if (want.words[p.Step] != want.words[p.RepeatOf]) return at + "a loop reported between different words";
       if (p.Step < want.repeat->Step) return at + "a loop reported before the first repeat";
       if (p.Period() != want.repeat->Period())
         return at + "period " + std::to_string(p.Period()) + " instead of " + std::to_string(want.repeat->Period());
-      if (!steppedBack && p.Step > 3 * want.repeat->Step) return at + "the loop found late";
+      if (!steppedBack && !mayBeLate && p.Step > 3 * want.repeat->Step) return at + "the loop found late";
       return {};
     }
-    if (!steppedBack && want.repeat && n > 3 * want.repeat->Step) return at + "the loop was missed";
+    if (!steppedBack && !mayBeLate && want.repeat && n > 3 * want.repeat->Step) return at + "the loop was missed";
   }
   return {};
 }
@@ -263,7 +319,9 @@ TEST(LoopAndStepBackDifferential, AgreeWithTheReferenceOnRandomPrograms) {
     loops += want.repeat ? 1 : 0;
     ended += want.ended ? 1 : 0;
     RuleFinder finder(reference::kEveryWay[seed % std::size(reference::kEveryWay)]);
-    const std::string failure = WalkWithStepsBack(make, finder, table, want, steps);
+    // Now and then the check keeps so few letters of a saved word that it drops saves.
+    const std::size_t maxKept = seed % 5 == 4 ? static_cast<std::size_t>(make.Below(24)) : LoopDetector::kMaxKept;
+    const std::string failure = WalkWithStepsBack(make, finder, table, want, steps, maxKept);
     if (!failure.empty()) {
       ADD_FAILURE() << "seed " << seed << ", " << failure << "\n" << reference::Describe(table.Rows(), word);
       break;

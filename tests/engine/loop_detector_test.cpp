@@ -182,18 +182,54 @@ TEST(LoopDetector, AnEditStartsTheCheckAfresh) {
 TEST(LoopDetector, AStepBackForgetsWhatItChanged) {
   LoopDetector d;
   d.Restart("aaaaa", 0);
-  for (const char* w : {"baaaa", "caaaa", "daaaa", "00000"}) EXPECT_FALSE(d.Stepped(w, 0));  // saved: 00000 after step 4
-  EXPECT_FALSE(d.Stepped("10000", 0));
-  EXPECT_FALSE(d.Stepped("10000", 3));  // 0 -> 0 at 3
-  EXPECT_FALSE(d.Stepped("00001", 0));  // equal to the saved word up to its last letter
-  EXPECT_TRUE(d.SteppedBack(0));        // back to 10000
-  EXPECT_TRUE(d.SteppedBack(3));        // back to 10000
-  EXPECT_FALSE(d.Stepped("10000", 3));  // step 6 again: not the saved word
-  EXPECT_TRUE(d.Stepped("00000", 0));
+  EXPECT_FALSE(d.Stepped("baaaa", 0, "a", 1));
+  EXPECT_FALSE(d.Stepped("caaaa", 0, "b", 1));
+  EXPECT_FALSE(d.Stepped("daaaa", 0, "c", 1));
+  EXPECT_FALSE(d.Stepped("00000", 0, "daaaa", 5));  // saved: 00000 after step 4
+  EXPECT_FALSE(d.Stepped("10000", 0, "0", 1));
+  EXPECT_FALSE(d.Stepped("10000", 3, "0", 1));          // 0 -> 0 at 3
+  EXPECT_FALSE(d.Stepped("00001", 0, "10000", 5));      // equal to the saved word up to its last letter
+  EXPECT_TRUE(d.SteppedBack("10000", 0, "00001", 5));  // back to 10000
+  EXPECT_TRUE(d.SteppedBack("10000", 3, "0", 1));      // back to 10000
+  EXPECT_FALSE(d.Stepped("10000", 3, "0", 1));          // step 6 again: not the saved word
+  EXPECT_TRUE(d.Stepped("00000", 0, "1", 1));
   EXPECT_EQ(d.Proof(), (LoopProof{7, 4}));
   // Back past the saved word: the check must start over.
-  for (int k = 0; k < 3; ++k) EXPECT_TRUE(d.SteppedBack(0));
-  EXPECT_FALSE(d.SteppedBack(0));
+  EXPECT_TRUE(d.SteppedBack("10000", 0, "0", 1));
+  EXPECT_TRUE(d.SteppedBack("10000", 3, "0", 1));
+  EXPECT_TRUE(d.SteppedBack("00000", 0, "1", 1));
+  EXPECT_FALSE(d.SteppedBack("00000", 0, "0", 1));
+}
+
+// The saved word is never copied: only the letters the steps since have
+// changed are kept, and a save whose changes pass kMaxKept is dropped
+// until the next one (the loop is then found later, never wrongly).
+TEST(LoopDetector, KeepsOnlyWhatTheStepsChanged) {
+  const std::size_t n = 3 * LoopDetector::kMaxKept;
+  std::string word(n, 'x');
+  LoopDetector d;
+  d.Restart(word, 0);
+  bool found = false;
+  for (int step = 1; step <= 6 && !found; ++step) {
+    const char was = word[n - 1];
+    word[n - 1] = was == 'x' ? 'y' : 'x';
+    found = d.Stepped(word, n - 1, std::string(1, was), 1);
+    EXPECT_LE(d.Kept(), 1u);
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(d.Proof().Period(), 2u);
+  // A marker that walks through the whole word: what is kept grows with its
+  // walk and is dropped past the limit, and the words never repeat.
+  std::string walk = "*" + std::string(n, 'a');
+  d.Restart(walk, 0);
+  std::size_t most = 0;
+  for (std::size_t i = 0; i + 1 < walk.size(); i += 1) {
+    walk[i] = 'a';
+    walk[i + 1] = '*';
+    ASSERT_FALSE(d.Stepped(walk, i, "*a", 2));
+    most = std::max(most, d.Kept());
+  }
+  EXPECT_LE(most, LoopDetector::kMaxKept + 2);
 }
 
 TEST(LoopDetector, Message) {

@@ -16,12 +16,16 @@ namespace reference {
 
 constexpr std::size_t npos = std::string::npos;
 
-// Every way the rule finder can look for new occurrences after a rewrite.
+// Every way the rule finder can look for new occurrences after a rewrite,
+// and bring a stale row up to date.
 inline const divere::MatcherSettings kEveryWay[] = {
-    {divere::OccurrenceSearch::kCheaper, divere::PatternAutomaton::kDenseLimit},
-    {divere::OccurrenceSearch::kByPattern, divere::PatternAutomaton::kDenseLimit},
-    {divere::OccurrenceSearch::kByAutomaton, divere::PatternAutomaton::kDenseLimit},
-    {divere::OccurrenceSearch::kByAutomaton, 0},  // the sparse automaton
+    {divere::OccurrenceSearch::kCheaper, divere::PatternAutomaton::kDenseLimit, 8, 4096},
+    // Every pattern searched place by place; stale rows brought up to date exactly.
+    {divere::OccurrenceSearch::kByPattern, divere::PatternAutomaton::kDenseLimit, 1000, 1u << 30},
+    // Every pattern searched linearly; stale rows searched again from the change.
+    {divere::OccurrenceSearch::kByPattern, divere::PatternAutomaton::kDenseLimit, 1, 0},
+    {divere::OccurrenceSearch::kByAutomaton, divere::PatternAutomaton::kDenseLimit, 8, 4096},
+    {divere::OccurrenceSearch::kByAutomaton, 0, 8, 16},  // the sparse automaton
 };
 
 struct Step {

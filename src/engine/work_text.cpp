@@ -1,0 +1,90 @@
+#include "engine/work_text.h"
+
+#include <algorithm>
+
+namespace divere {
+namespace {
+// A block for this many letters: room for half as many again, split between
+// both ends, so that growing at either end reallocates ever more rarely.
+std::size_t BlockFor(std::size_t letters) { return letters + letters / 2 + 64; }
+}  // namespace
+
+void WorkText::assign(std::string_view s) {
+  if (block_.size() < s.size()) {
+    std::string block(BlockFor(s.size()), '\0');
+    const std::size_t begin = (block.size() - s.size()) / 2;
+    if (!s.empty()) std::memcpy(block.data() + begin, s.data(), s.size());
+    block_ = std::move(block);  // after the copy: `s` may lie in the old block
+    begin_ = begin;
+    end_ = begin + s.size();
+    return;
+  }
+  const std::size_t begin = (block_.size() - s.size()) / 2;
+  if (!s.empty()) std::memmove(block_.data() + begin, s.data(), s.size());
+  begin_ = begin;
+  end_ = begin + s.size();
+}
+
+std::string WorkText::take() {
+  std::string letters = std::move(block_);
+  letters.resize(end_);
+  letters.erase(0, begin_);
+  block_.clear();
+  begin_ = end_ = 0;
+  return letters;
+}
+
+void WorkText::shrink() {
+  if (block_.size() <= 4 * size() + 4096) return;
+  WorkText smaller(view());
+  *this = std::move(smaller);
+}
+
+void WorkText::Splice(std::size_t p, std::size_t removed, std::string_view text) {
+  if (Inside(text)) {
+    const std::string copy(text);  // the new letters come from the word itself
+    Splice(p, removed, copy);
+    return;
+  }
+  const std::size_t n = size();
+  const std::size_t inserted = text.size();
+  const std::size_t left = p;
+  const std::size_t right = n - p - removed;
+  char* b = block_.data();
+  if (inserted > removed) {
+    const std::size_t grow = inserted - removed;
+    // The shorter side moves, when there is room for it; otherwise the word
+    // moves to a new block, with room on both sides again.
+    if (left <= right && begin_ >= grow) {
+      std::memmove(b + begin_ - grow, b + begin_, left);
+      begin_ -= grow;
+    } else if (left > right && block_.size() - end_ >= grow) {
+      std::memmove(b + begin_ + p + inserted, b + begin_ + p + removed, right);
+      end_ += grow;
+    } else {
+      const std::size_t letters = n + grow;
+      std::string block(BlockFor(letters), '\0');
+      const std::size_t begin = (block.size() - letters) / 2;
+      char* to = block.data() + begin;
+      if (left != 0) std::memcpy(to, b + begin_, left);
+      std::memcpy(to + p, text.data(), inserted);
+      if (right != 0) std::memcpy(to + p + inserted, b + begin_ + p + removed, right);
+      block_ = std::move(block);
+      begin_ = begin;
+      end_ = begin + letters;
+      return;
+    }
+  } else {
+    const std::size_t cut = removed - inserted;
+    if (left <= right) {
+      std::memmove(b + begin_ + cut, b + begin_, left);
+      begin_ += cut;
+    } else {
+      std::memmove(b + begin_ + p + inserted, b + begin_ + p + removed, right);
+      end_ -= cut;
+    }
+  }
+  if (inserted != 0) std::memcpy(b + begin_ + p, text.data(), inserted);
+}
+
+}  // namespace divere
