@@ -70,6 +70,7 @@ constexpr const char* kUsage =
     "       пример с двумя пустыми словами; пустые строки и строки, начинающиеся\n"
     "       с '#', пропускаются; файл без примеров - ошибка) и печатает строку\n"
     "       на пример и итог \"N passed, M failed\".\n"
+    "       В файле CASES может быть не больше 1000000 примеров.\n"
     "lint   печатает строки программы, которые не сработают ни на каком слове,\n"
     "       и причину для каждой.\n"
     "\n"
@@ -324,7 +325,7 @@ int Run(const Options& o) {
 std::vector<TestCase> LoadCases(const std::string& name) {
   try {
     std::string warning;
-    std::vector<TestCase> cases = ReadTestCases(name, &warning);
+    std::vector<TestCase> cases = ReadTestCases(name, &warning, kMaxCasesHeadless);
     PrintWarning(name, warning);
     return cases;
   } catch (const FileError& e) {

@@ -15,9 +15,13 @@ constexpr int kBlockCount = 3;
 constexpr std::size_t kLengthSize = 4;
 constexpr std::string_view kLineBreak = "\r\n";
 
+const std::string kBlockLimitText = std::to_string(kMaxTaskBlockBytes >> 20) + " МБ";
+
 void AppendBlock(std::string& out, int number, std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw FileError("блок " + std::to_string(number) + " длиннее 2 ГБ и не помещается в файл задачи");
+  static_assert(kMaxTaskBlockBytes <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
+  if (text.size() > kMaxTaskBlockBytes)
+    throw FileError("блок " + std::to_string(number) + " длиннее " + kBlockLimitText +
+                    ", а длиннее блок файла задачи быть не может");
   const auto n = static_cast<std::uint32_t>(text.size());
   out += static_cast<char>(n & 0xFF);
   out += static_cast<char>((n >> 8) & 0xFF);
@@ -85,6 +89,9 @@ std::string TakeBlock(BlockSource& source, int number, std::uint64_t fileSize) {
   if (n > source.Remaining())
     throw FileError("длина блока " + block + " (" + ByteCountText(n) + ") больше остатка файла (" +
                     ByteCountText(source.Remaining()) + ")");
+  if (n > kMaxTaskBlockBytes)
+    throw FileError("длина блока " + block + " (" + ByteCountText(n) + ") больше предела " + kBlockLimitText +
+                    " на блок файла задачи");
   std::string text(n, '\0');
   source.Take(text.data(), n);
   return text;

@@ -30,10 +30,16 @@ struct LoadedTask {
   TableRows Rows;
 };
 
+// The longest block a task file may hold, as much as a program text file:
+// a longer one is neither written nor read, so a length field never makes
+// the reader allocate more than a real task can need.
+inline constexpr std::size_t kMaxTaskBlockBytes = std::size_t{256} << 20;
+
+// Throws FileError for a block longer than kMaxTaskBlockBytes.
 std::string SerializeTask(const Task& task);
 // Checks the whole file before anything is returned; throws FileError. A file
-// that ends early or holds a negative length or one past its end is refused;
-// bytes after the third block are ignored.
+// that ends early or holds a negative length, one past its end or one past
+// kMaxTaskBlockBytes is refused; bytes after the third block are ignored.
 LoadedTask ParseTask(std::string_view bytes);
 
 // Replaces the file as WriteFileAtomically does. Throws FileError.

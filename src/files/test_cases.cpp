@@ -4,19 +4,43 @@
 
 #include "engine/substitution.h"
 #include "files/program_text.h"
-#include "files/task_file.h"
 
 namespace divere {
 namespace {
 
-std::vector<TestCase> CasesOf(const std::string& text) {
-  const std::vector<std::string> lines = SplitLines(text);
+// The lines as the line list splits them (CR, LF or CR LF end a line; the
+// text ends at its first NUL), taken one at a time so that nothing is kept
+// of a line that is skipped.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text.substr(0, text.find('\0'))) {}
+  bool Next(std::string_view& line) {
+    if (start_ >= text_.size()) return false;
+    const std::size_t end = text_.find_first_of("\r\n", start_);
+    if (end == std::string_view::npos) {
+      line = text_.substr(start_);
+      start_ = text_.size();
+      return true;
+    }
+    line = text_.substr(start_, end - start_);
+    start_ = end + 1;
+    if (text_[end] == '\r' && start_ < text_.size() && text_[start_] == '\n') ++start_;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;
+};
+
+std::vector<TestCase> CasesOf(std::string_view text, std::size_t maxCases) {
   std::vector<TestCase> cases;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
+  Lines lines(text);
+  std::string_view line;
+  for (std::size_t number = 1; lines.Next(line); ++number) {
     if (line.starts_with('#')) continue;
     TestCase c;
-    c.Line = i + 1;
+    c.Line = number;
     if (const std::size_t tab = line.find('\t'); tab != std::string_view::npos) {
       // A line that holds a TAB is a case, even one whose two words are empty.
       c.Input = line.substr(0, tab);
@@ -31,9 +55,11 @@ std::vector<TestCase> CasesOf(const std::string& text) {
       c.Input = in;
       c.Expected = ex;
     } else {
-      throw FileError("строка " + std::to_string(i + 1) +
+      throw FileError("строка " + std::to_string(number) +
                       ": пример должен иметь вид \"вход<TAB>ожидаемое\" или \"вход -> ожидаемое\"");
     }
+    if (cases.size() == maxCases)
+      throw FileError("в файле больше " + CountText(maxCases) + " примеров: это предел числа примеров в одном файле");
     cases.push_back(std::move(c));
   }
   if (cases.empty()) throw FileError("в файле нет ни одного примера (no cases)");
@@ -42,13 +68,19 @@ std::vector<TestCase> CasesOf(const std::string& text) {
 
 }  // namespace
 
-std::vector<TestCase> ParseTestCases(std::string_view bytes, std::string* warning) {
-  return CasesOf(DecodeProgramText(bytes, warning));
+std::string CountText(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, 1, ' ');
+  return digits;
 }
 
-std::vector<TestCase> ReadTestCases(const std::filesystem::path& path, std::string* warning) {
+std::vector<TestCase> ParseTestCases(std::string_view bytes, std::string* warning, std::size_t maxCases) {
+  return CasesOf(DecodeProgramText(bytes, warning), maxCases);
+}
+
+std::vector<TestCase> ReadTestCases(const std::filesystem::path& path, std::string* warning, std::size_t maxCases) {
   try {
-    return CasesOf(ReadTextFile(path, warning));
+    return CasesOf(ReadTextFile(path, warning), maxCases);
   } catch (const std::bad_alloc&) {
     throw FileError("недостаточно памяти для чтения файла");
   }
