@@ -70,7 +70,6 @@ class TCheckSetWin : public QWidget {
   void SetCases(const std::vector<WordCase>& cases);
   // The cases have been edited since they were last loaded or saved.
   bool Modified() const { return modified_; }
-  const CheckCasesModel& Model() const { return *model_; }
 
   // Reads a cases file into the table; an error box says why it could not.
   bool LoadCases(const std::filesystem::path& path);
