@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QTableWidget>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -28,28 +27,20 @@
 #include "main/program_grid.h"
 #include "platform/fake_dialogs.h"
 #include "protocol/protocol_win.h"
+#include "protocol/resident_memory.h"
 
 namespace divere {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::uint64_t StatusField(const char* name) {
+// The peak resident memory since the last ResetPeak, as the system counts it.
+std::uint64_t PeakBytes() {
   std::ifstream status("/proc/self/status");
-  std::string key;
-  std::uint64_t kb = 0;
-  while (status >> key) {
-    if (key == name) {
-      status >> kb;
-      return kb * 1024;
-    }
-    status.ignore(1 << 16, '\n');
-  }
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
   return 0;
 }
-std::uint64_t Resident() { return StatusField("VmRSS:"); }
-std::uint64_t Peak() { return StatusField("VmHWM:"); }
-// From now on the peak counts from the present resident size.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The peak resident memory added while a benchmark ran, in MB.
@@ -57,11 +48,11 @@ class PeakMeter {
  public:
   PeakMeter() {
     // Memory freed earlier goes back to the system first, so that it counts again.
-    malloc_trim(0);
+    ReturnFreeMemory();
     ResetPeak();
-    start_ = Resident();
+    start_ = ResidentBytes();
   }
-  double AddedMb() const { return static_cast<double>(Peak() - start_) / (1 << 20); }
+  double AddedMb() const { return static_cast<double>(PeakBytes() - start_) / (1 << 20); }
 
  private:
   std::uint64_t start_;
@@ -118,27 +109,12 @@ struct Window {
   }
 };
 
-// Opening a task whose cases file has a million lines: refused with a
-// message, the task opens.
-void BM_OpenTaskWithMillionLineCases(benchmark::State& state) {
-  const fs::path task = TaskWithCases("million", 1'000'000);
-  Window w;
-  double peakMb = 0;
-  for (auto _ : state) {
-    PeakMeter meter;
-    w.form.OpenTaskFile(task);
-    QApplication::processEvents();
-    peakMb = std::max(peakMb, meter.AddedMb());
-  }
-  state.counters["peak_added_MB"] = peakMb;
-  state.counters["messages"] = static_cast<double>(w.dialogs.Messages.size()) / state.iterations();
-}
-BENCHMARK(BM_OpenTaskWithMillionLineCases)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-// Opening a task with 100,000 cases, the most a cases file may hold, and
-// showing them in the check window.
-void BM_OpenTaskWith100kCases(benchmark::State& state) {
-  const fs::path task = TaskWithCases("hundred-k", 100'000);
+// Opening a task whose cases file has so many lines, and showing its cases:
+// a million lines are refused with a message, the task still opening;
+// 100,000 are the most a cases file may hold.
+void BM_OpenTaskWithCases(benchmark::State& state) {
+  const auto lines = static_cast<std::size_t>(state.range(0));
+  const fs::path task = TaskWithCases("cases-" + std::to_string(lines), lines);
   Window w;
   double peakMb = 0;
   for (auto _ : state) {
@@ -150,9 +126,16 @@ void BM_OpenTaskWith100kCases(benchmark::State& state) {
     peakMb = std::max(peakMb, meter.AddedMb());
   }
   state.counters["peak_added_MB"] = peakMb;
-  state.counters["cases"] = static_cast<double>(w.form.CheckSet().Cases().size());
+  state.counters["cases_shown"] = static_cast<double>(w.form.CheckSet().Cases().size());
+  state.counters["messages"] = static_cast<double>(w.dialogs.Messages.size()) / state.iterations();
 }
-BENCHMARK(BM_OpenTaskWith100kCases)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenTaskWithCases)
+    ->ArgName("lines")
+    ->Arg(1'000'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // Opening a task with three 10 MB cells, up to its first paint.
 void BM_OpenTaskWithLongCells(benchmark::State& state) {
