@@ -182,20 +182,24 @@ std::string LinesText(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  text = UpToNul(text);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+bool LineReader::Next(std::string_view& line) {
+  if (start_ >= text_.size()) return false;
+  const std::size_t end = text_.find_first_of("\r\n", start_);
+  if (end == std::string_view::npos) {
+    line = text_.substr(start_);
+    start_ = text_.size();
+    return true;
   }
+  line = text_.substr(start_, end - start_);
+  start_ = end + 1;
+  if (text_[end] == '\r' && start_ < text_.size() && text_[start_] == '\n') ++start_;
+  return true;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  LineReader reader(text);
+  for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
   return lines;
 }
 

@@ -4,38 +4,15 @@
 
 #include "engine/substitution.h"
 #include "files/program_text.h"
+#include "files/task_file.h"
 
 namespace divere {
 namespace {
 
-// The lines as the line list splits them (CR, LF or CR LF end a line; the
-// text ends at its first NUL), taken one at a time so that nothing is kept
-// of a line that is skipped.
-class Lines {
- public:
-  explicit Lines(std::string_view text) : text_(text.substr(0, text.find('\0'))) {}
-  bool Next(std::string_view& line) {
-    if (start_ >= text_.size()) return false;
-    const std::size_t end = text_.find_first_of("\r\n", start_);
-    if (end == std::string_view::npos) {
-      line = text_.substr(start_);
-      start_ = text_.size();
-      return true;
-    }
-    line = text_.substr(start_, end - start_);
-    start_ = end + 1;
-    if (text_[end] == '\r' && start_ < text_.size() && text_[start_] == '\n') ++start_;
-    return true;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t start_ = 0;
-};
-
 std::vector<TestCase> CasesOf(std::string_view text, std::size_t maxCases) {
   std::vector<TestCase> cases;
-  Lines lines(text);
+  // Line by line: nothing is kept of a line that is skipped.
+  LineReader lines(text);
   std::string_view line;
   for (std::size_t number = 1; lines.Next(line); ++number) {
     if (line.starts_with('#')) continue;
