@@ -51,7 +51,7 @@ Program LoadProgram(const std::string& name) {
 std::vector<TestCase> LoadCases(const std::string& name) {
   try {
     std::string warning;
-    std::vector<TestCase> cases = ReadTestCases(name, &warning);
+    std::vector<TestCase> cases = ReadTestCases(name, &warning, kMaxCasesHeadless);
     PrintWarning(name, warning);
     return cases;
   } catch (const FileError& e) {

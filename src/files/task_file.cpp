@@ -15,9 +15,13 @@ constexpr int kBlockCount = 3;
 constexpr std::size_t kLengthSize = 4;
 constexpr std::string_view kLineBreak = "\r\n";
 
+const std::string kBlockLimitText = std::to_string(kMaxTaskBlockBytes >> 20) + " МБ";
+
 void AppendBlock(std::string& out, int number, std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    throw FileError("блок " + std::to_string(number) + " длиннее 2 ГБ и не помещается в файл задачи");
+  static_assert(kMaxTaskBlockBytes <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
+  if (text.size() > kMaxTaskBlockBytes)
+    throw FileError("блок " + std::to_string(number) + " длиннее " + kBlockLimitText +
+                    ", а длиннее блок файла задачи быть не может");
   const auto n = static_cast<std::uint32_t>(text.size());
   out += static_cast<char>(n & 0xFF);
   out += static_cast<char>((n >> 8) & 0xFF);
@@ -85,6 +89,9 @@ std::string TakeBlock(BlockSource& source, int number, std::uint64_t fileSize) {
   if (n > source.Remaining())
     throw FileError("длина блока " + block + " (" + ByteCountText(n) + ") больше остатка файла (" +
                     ByteCountText(source.Remaining()) + ")");
+  if (n > kMaxTaskBlockBytes)
+    throw FileError("длина блока " + block + " (" + ByteCountText(n) + ") больше предела " + kBlockLimitText +
+                    " на блок файла задачи");
   std::string text(n, '\0');
   source.Take(text.data(), n);
   return text;
@@ -175,24 +182,28 @@ std::string LinesText(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  text = UpToNul(text);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    // The line ends at its first CR or LF: the LF looked for first, then a
-    // CR before it (find_first_of would look each letter up in the set of two).
-    const std::size_t lf = std::min(text.find('\n', start), text.size());
-    const std::size_t cr = text.substr(0, lf).find('\r', start);
-    const std::size_t end = cr == std::string_view::npos ? lf : cr;
-    if (end == text.size()) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+bool LineReader::Next(std::string_view& line) {
+  if (start_ >= text_.size()) return false;
+  // The line ends at its first CR or LF: the LF looked for first, then a CR
+  // before it (find_first_of would look each letter up in the set of two).
+  const std::size_t lf = std::min(text_.find('\n', start_), text_.size());
+  const std::size_t cr = text_.substr(0, lf).find('\r', start_);
+  const std::size_t end = cr == std::string_view::npos ? lf : cr;
+  if (end == text_.size()) {
+    line = text_.substr(start_);
+    start_ = text_.size();
+    return true;
   }
+  line = text_.substr(start_, end - start_);
+  start_ = end + 1;
+  if (text_[end] == '\r' && start_ < text_.size() && text_[start_] == '\n') ++start_;
+  return true;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  LineReader reader(text);
+  for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
   return lines;
 }
 

@@ -30,10 +30,16 @@ struct LoadedTask {
   TableRows Rows;
 };
 
+// The longest block a task file may hold, as much as a program text file:
+// a longer one is neither written nor read, so a length field never makes
+// the reader allocate more than a real task can need.
+inline constexpr std::size_t kMaxTaskBlockBytes = std::size_t{256} << 20;
+
+// Throws FileError for a block longer than kMaxTaskBlockBytes.
 std::string SerializeTask(const Task& task);
 // Checks the whole file before anything is returned; throws FileError. A file
-// that ends early or holds a negative length or one past its end is refused;
-// bytes after the third block are ignored.
+// that ends early or holds a negative length, one past its end or one past
+// kMaxTaskBlockBytes is refused; bytes after the third block are ignored.
 LoadedTask ParseTask(std::string_view bytes);
 
 // Replaces the file as WriteFileAtomically does. Throws FileError.
@@ -49,6 +55,18 @@ bool HasTaskFileStructure(const std::filesystem::path& path);
 // The line list: a line ends at CR, LF or CR LF; a last line without a break
 // is still a line; the text ends at its first NUL; an empty text has no lines.
 std::vector<std::string> SplitLines(std::string_view text);
+// The same lines one at a time, each a view into the text: nothing is kept
+// of a line once the next is taken.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text.substr(0, text.find('\0'))) {}
+  // The next line, or false after the last.
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;
+};
 // Every bare CR and bare LF made into CR LF; the text ends at its first NUL.
 std::string AdjustLineBreaks(std::string_view text);
 // Without leading and trailing blanks (code 32 only).

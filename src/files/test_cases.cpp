@@ -9,14 +9,15 @@
 namespace divere {
 namespace {
 
-std::vector<TestCase> CasesOf(const std::string& text) {
-  const std::vector<std::string> lines = SplitLines(text);
+std::vector<TestCase> CasesOf(std::string_view text, std::size_t maxCases) {
   std::vector<TestCase> cases;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
+  // Line by line: nothing is kept of a line that is skipped.
+  LineReader lines(text);
+  std::string_view line;
+  for (std::size_t number = 1; lines.Next(line); ++number) {
     if (line.starts_with('#')) continue;
     TestCase c;
-    c.Line = i + 1;
+    c.Line = number;
     if (const std::size_t tab = line.find('\t'); tab != std::string_view::npos) {
       // A line that holds a TAB is a case, even one whose two words are empty.
       c.Input = line.substr(0, tab);
@@ -31,9 +32,11 @@ std::vector<TestCase> CasesOf(const std::string& text) {
       c.Input = in;
       c.Expected = ex;
     } else {
-      throw FileError("строка " + std::to_string(i + 1) +
+      throw FileError("строка " + std::to_string(number) +
                       ": пример должен иметь вид \"вход<TAB>ожидаемое\" или \"вход -> ожидаемое\"");
     }
+    if (cases.size() == maxCases)
+      throw FileError("в файле больше " + CountText(maxCases) + " примеров: это предел числа примеров в одном файле");
     cases.push_back(std::move(c));
   }
   if (cases.empty()) throw FileError("в файле нет ни одного примера (no cases)");
@@ -42,13 +45,19 @@ std::vector<TestCase> CasesOf(const std::string& text) {
 
 }  // namespace
 
-std::vector<TestCase> ParseTestCases(std::string_view bytes, std::string* warning) {
-  return CasesOf(DecodeProgramText(bytes, warning));
+std::string CountText(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, 1, ' ');
+  return digits;
 }
 
-std::vector<TestCase> ReadTestCases(const std::filesystem::path& path, std::string* warning) {
+std::vector<TestCase> ParseTestCases(std::string_view bytes, std::string* warning, std::size_t maxCases) {
+  return CasesOf(DecodeProgramText(bytes, warning), maxCases);
+}
+
+std::vector<TestCase> ReadTestCases(const std::filesystem::path& path, std::string* warning, std::size_t maxCases) {
   try {
-    return CasesOf(ReadTextFile(path, warning));
+    return CasesOf(ReadTextFile(path, warning), maxCases);
   } catch (const std::bad_alloc&) {
     throw FileError("недостаточно памяти для чтения файла");
   }

@@ -19,9 +19,22 @@ struct TestCase {
   std::string Expected;  // CP1251
 };
 
-// The cases of a file's bytes. Throws FileError for a line in neither form and
-// for a file without any case. `warning` as DecodeProgramText gives it.
-std::vector<TestCase> ParseTestCases(std::string_view bytes, std::string* warning = nullptr);
-std::vector<TestCase> ReadTestCases(const std::filesystem::path& path, std::string* warning = nullptr);
+// The most cases a file may hold: the check window shows each case as a
+// row, and a task's cases are read with every open of the task.
+inline constexpr std::size_t kMaxCases = 100'000;
+// The command-line check keeps nothing on screen: it takes this many.
+inline constexpr std::size_t kMaxCasesHeadless = 1'000'000;
+
+// The cases of a file's bytes. Throws FileError for a line in neither form,
+// for a file without any case and, naming the limit, for a file of more than
+// `maxCases` cases, before it has taken more. `warning` as DecodeProgramText
+// gives it.
+std::vector<TestCase> ParseTestCases(std::string_view bytes, std::string* warning = nullptr,
+                                     std::size_t maxCases = kMaxCases);
+std::vector<TestCase> ReadTestCases(const std::filesystem::path& path, std::string* warning = nullptr,
+                                    std::size_t maxCases = kMaxCases);
+
+// "100 000": a count with its thousands set apart, as the messages show it.
+std::string CountText(std::size_t n);
 
 }  // namespace divere

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,17 +11,20 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 #include "files/test_cases.h"
 #include "main/check_set_file.h"
 #include "main/cp1251_input.h"
+#include "main/program_grid.h"
 #include "platform/dialogs.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_text.h"
@@ -32,14 +33,10 @@ namespace divere {
 
 namespace {
 
-constexpr int kDefaultStepLimit = 100'000;
-// A long result word is shown cut to this many characters.
-constexpr qsizetype kShownWordLength = 1000;
-// User input is taken this often while cases run.
-constexpr qint64 kPassIntervalMs = 15;
-
-// Marks a row loaded with a case of two empty words.
-constexpr int kEmptyCaseRole = Qt::UserRole + 1;
+// As the command-line check: a case passes or fails the same in both.
+constexpr int kDefaultStepLimit = 1'000'000;
+// The window shows what the check found this often.
+constexpr int kResultIntervalMs = 15;
 
 const QString kCaptionFilter = QStringLiteral("Примеры (*.cases)|*.cases|Все файлы (*.*)|*.*");
 
@@ -48,17 +45,22 @@ std::string Utf8(const QString& s) { return s.toStdString(); }
 // A path as the messages show it (UTF-8).
 std::string Shown(const std::filesystem::path& path) { return Utf8(PathToQString(path)); }
 
-QString ShownWord(const std::string& word) {
-  QString text = ToQString(std::string_view(word).substr(0, static_cast<std::size_t>(kShownWordLength)));
-  if (word.size() > static_cast<std::size_t>(kShownWordLength)) text += QStringLiteral("…");
-  return text;
-}
-
-// The editor of the word cells: it takes only what CP1251 can hold, and
-// hands every change to the table at once.
+// The cells of the table: only what fits of a word is laid out, and the
+// editor of the word cells takes only what CP1251 can hold, handing every
+// change to the table at once.
 class CaseDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    opt.text = FittingText(opt.text, opt.fontMetrics, text.width());
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+  }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
     auto* editor = new QLineEdit(parent);
@@ -85,7 +87,40 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, c
 
 }  // namespace
 
-TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner) : QWidget(owner, Qt::Window), dialogs_(dialogs) {
+// What the check's thread shares with the window: the results it has found
+// and the window has not yet taken, and whether it is done.
+struct TCheckSetWin::Job {
+  std::mutex mutex;
+  std::vector<std::pair<std::size_t, ShownResult>> results;
+  bool done = false;
+  std::string error;  // UTF-8: why the check failed
+};
+
+// The body of the check's thread: it reads nothing but its own copies, and
+// writes nothing but `job`.
+void TCheckSetWin::RunCheck(const std::shared_ptr<Job>& job, TableRows rows, const std::vector<WordCase>& cases,
+                            CaseOptions options, const std::stop_token& stop) {
+  std::string error;
+  try {
+    const ProgramTable program(std::move(rows));
+    options.Stop = [&stop] { return stop.stop_requested(); };
+    RunCases(program, cases, options, [&job](std::size_t i, const CaseResult& r) {
+      ShownResult shown = ShownResult::Of(r);
+      const std::lock_guard lock(job->mutex);
+      job->results.emplace_back(i, std::move(shown));
+    });
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "проверка прервана неизвестной ошибкой";
+  }
+  const std::lock_guard lock(job->mutex);
+  job->error = std::move(error);
+  job->done = true;
+}
+
+TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner)
+    : QWidget(owner, Qt::Window), dialogs_(dialogs), model_(new CheckCasesModel(this)), resultTimer_(new QTimer(this)) {
   setObjectName(QStringLiteral("CheckSetWin"));
   setWindowTitle(QStringLiteral("Проверка на наборе слов"));
   resize(720, 420);
@@ -116,10 +151,9 @@ TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner) : QWidget(owner, Qt
   bar->addWidget(CheckBtn);
   bar->addWidget(StopBtn);
 
-  CasesGrid = new QTableWidget(0, 5, this);
+  CasesGrid = new QTableView(this);
   CasesGrid->setObjectName(QStringLiteral("CasesGrid"));
-  CasesGrid->setHorizontalHeaderLabels({QStringLiteral("Входное слово"), QStringLiteral("Ожидаемое слово"),
-                                        QStringLiteral("Результат"), QStringLiteral("Шагов"), QStringLiteral("✓/✗")});
+  CasesGrid->setModel(model_);
   QFont words(QStringLiteral("Courier New"));
   words.setPixelSize(14);
   CasesGrid->setFont(words);
@@ -153,14 +187,15 @@ TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner) : QWidget(owner, Qt
   foot->addWidget(ProgressBar, 1);
   foot->addWidget(SummaryLabel);
 
-  EnsureEmptyLastRow();
+  resultTimer_->setInterval(kResultIntervalMs);
+  connect(resultTimer_, &QTimer::timeout, this, [this] { TakeResults(); });
 
   connect(LoadBtn, &QPushButton::clicked, this, [this] { LoadBtnClick(); });
   connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
   connect(CheckBtn, &QPushButton::clicked, this, [this] { CheckBtnClick(); });
   connect(StopBtn, &QPushButton::clicked, this, [this] { StopBtnClick(); });
-  connect(CasesGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { CasesGridChanged(item->row()); });
-  connect(CasesGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { CasesGridDoubleClick(row); });
+  connect(model_, &CheckCasesModel::CaseEdited, this, [this] { modified_ = true; });
+  connect(CasesGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { CasesGridDoubleClick(i.row()); });
   CasesGrid->installEventFilter(this);
 }
 
@@ -174,117 +209,47 @@ bool TCheckSetWin::eventFilter(QObject* object, QEvent* event) {
   return QWidget::eventFilter(object, event);
 }
 
+TCheckSetWin::~TCheckSetWin() {
+  // The check's thread ends before the window goes; it touches nothing of it.
+  if (worker_.joinable()) {
+    worker_.request_stop();
+    worker_.join();
+  }
+}
+
 void TCheckSetWin::DeleteSelectedCases() {
   std::vector<int> rows;
-  for (const QTableWidgetSelectionRange& range : CasesGrid->selectedRanges())
-    for (int r = range.topRow(); r <= range.bottomRow(); ++r)
-      if (RowIsCase(r)) rows.push_back(r);
+  for (const QItemSelectionRange& range : CasesGrid->selectionModel()->selection())
+    for (int r = range.top(); r <= range.bottom(); ++r)
+      if (model_->RowIsCase(r)) rows.push_back(r);
   if (rows.empty()) return;
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  filling_ = true;
-  for (auto r = rows.rbegin(); r != rows.rend(); ++r) CasesGrid->removeRow(*r);
-  filling_ = false;
+  model_->RemoveRows(rows);
   modified_ = true;
-  EnsureEmptyLastRow();
 }
 
 // ---------------------------------------------------------------- the table
 
-bool TCheckSetWin::RowIsCase(int row) const {
-  const QTableWidgetItem* in = CasesGrid->item(row, kInputColumn);
-  const QTableWidgetItem* ex = CasesGrid->item(row, kExpectedColumn);
-  return (in && (!in->text().isEmpty() || in->data(kEmptyCaseRole).toBool())) || (ex && !ex->text().isEmpty());
-}
-
-void TCheckSetWin::EnsureEmptyLastRow() {
-  const int count = CasesGrid->rowCount();
-  if (count > 0 && !RowIsCase(count - 1)) return;
-  const bool filling = filling_;
-  filling_ = true;
-  CasesGrid->insertRow(count);
-  for (int c = kInputColumn; c <= kPassedColumn; ++c) {
-    auto* item = new QTableWidgetItem;
-    if (c >= kResultColumn) item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    if (c == kStepsColumn) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (c == kPassedColumn) item->setTextAlignment(Qt::AlignCenter);
-    CasesGrid->setItem(count, c, item);
-  }
-  filling_ = filling;
-}
-
-void TCheckSetWin::CasesGridChanged(int row) {
-  if (filling_) return;
-  modified_ = true;
-  // The row's result belonged to the case as it was.
-  filling_ = true;
-  for (int c = kResultColumn; c <= kPassedColumn; ++c)
-    if (QTableWidgetItem* item = CasesGrid->item(row, c)) {
-      item->setText({});
-      item->setToolTip({});
-    }
-  filling_ = false;
-  EnsureEmptyLastRow();
-}
-
-std::vector<int> TCheckSetWin::CaseRows() const {
-  std::vector<int> rows;
-  for (int r = 0; r < CasesGrid->rowCount(); ++r)
-    if (RowIsCase(r)) rows.push_back(r);
-  return rows;
-}
-
-std::vector<WordCase> TCheckSetWin::Cases() const {
-  std::vector<WordCase> cases;
-  for (int r : CaseRows()) {
-    const QTableWidgetItem* in = CasesGrid->item(r, kInputColumn);
-    const QTableWidgetItem* ex = CasesGrid->item(r, kExpectedColumn);
-    // The editor refuses what CP1251 cannot hold; the table holds nothing else.
-    cases.push_back({FromQString(in ? in->text() : QString()).value_or(std::string()),
-                     FromQString(ex ? ex->text() : QString()).value_or(std::string())});
-  }
-  return cases;
-}
+std::vector<WordCase> TCheckSetWin::Cases() const { return model_->Cases(); }
 
 void TCheckSetWin::SetCases(const std::vector<WordCase>& cases) {
-  filling_ = true;
-  CasesGrid->setRowCount(0);
-  for (const WordCase& c : cases) {
-    EnsureEmptyLastRow();
-    const int row = CasesGrid->rowCount() - 1;
-    CasesGrid->item(row, kInputColumn)->setText(ToQString(c.Input));
-    CasesGrid->item(row, kExpectedColumn)->setText(ToQString(c.Expected));
-    // A case of two empty words (the empty word gives the empty word) is
-    // still a case: the row says so, since its cells do not.
-    if (c.Input.empty() && c.Expected.empty()) CasesGrid->item(row, kInputColumn)->setData(kEmptyCaseRole, true);
-  }
-  filling_ = false;
-  EnsureEmptyLastRow();
+  StopBtnClick();
+  model_->SetCases(cases);
   modified_ = false;
   ClearResults();
 }
 
 void TCheckSetWin::ClearResults() {
-  const bool filling = filling_;
-  filling_ = true;
-  for (int r = 0; r < CasesGrid->rowCount(); ++r)
-    for (int c = kResultColumn; c <= kPassedColumn; ++c)
-      if (QTableWidgetItem* item = CasesGrid->item(r, c)) {
-        item->setText({});
-        item->setToolTip({});
-      }
-  filling_ = filling;
+  model_->ClearResults();
   ProgressBar->setValue(0);
   SummaryLabel->clear();
   passed_ = checked_ = 0;
 }
 
 void TCheckSetWin::CasesGridDoubleClick(int row) {
-  const std::vector<int> rows = CaseRows();
-  if (std::find(rows.begin(), rows.end(), row) == rows.end()) return;
-  const QTableWidgetItem* in = CasesGrid->item(row, kInputColumn);
-  std::optional<std::string> word = FromQString(in ? in->text() : QString());
-  if (word && OnUseInput) OnUseInput(*word);
+  if (row < 0 || row >= model_->rowCount() || !model_->RowIsCase(row)) return;
+  if (OnUseInput) OnUseInput(model_->Input(row));
 }
 
 std::uint64_t TCheckSetWin::StepLimit() const { return static_cast<std::uint64_t>(StepLimitEdit->value()); }
@@ -341,7 +306,7 @@ void TCheckSetWin::LoadBtnClick() {
 }
 
 void TCheckSetWin::SaveBtnClick() {
-  if (CaseRows().empty()) {
+  if (model_->CaseRows().empty()) {
     dialogs_.MessageBox(MessageKind::Information, "В таблице нет ни одного примера.");
     return;
   }
@@ -357,7 +322,7 @@ void TCheckSetWin::SaveBtnClick() {
 }
 
 bool TCheckSetWin::MayReplaceCases() {
-  if (!modified_ || CaseRows().empty()) return true;
+  if (!modified_ || model_->CaseRows().empty()) return true;
   switch (dialogs_.MessageBox(MessageKind::Warning, "Примеры не были записаны на диск. Записать?",
                               MessageButtons::YesNoCancel, DialogButton::Yes)) {
     case DialogButton::Yes:
@@ -381,99 +346,87 @@ void TCheckSetWin::SetRunning(bool on) {
                                       QAbstractItemView::SelectedClicked);
 }
 
-void TCheckSetWin::ShowResult(int row, const CaseResult& r) {
-  QString result;
-  QString mark;
-  QString hint;
-  switch (r.Outcome) {
-    case CaseOutcome::kEnded:
-      result = ShownWord(r.Word);
-      mark = r.Passed ? QStringLiteral("✓") : QStringLiteral("✗");
-      break;
-    case CaseOutcome::kStepLimit:
-      result = QStringLiteral("предел шагов");
-      mark = QStringLiteral("✗");
-      hint = QStringLiteral("Слово после последнего шага: ") + ShownWord(r.Word);
-      break;
-    case CaseOutcome::kLoop:
-      result = QStringLiteral("зацикливание (период %1)").arg(r.Loop ? r.Loop->Period() : 0);
-      mark = QStringLiteral("✗");
-      if (r.Loop) hint = QString::fromStdString(LoopFoundMessage(*r.Loop));
-      break;
-    case CaseOutcome::kFailed:
-      result = QString::fromStdString(r.Message);
-      mark = QStringLiteral("✗");
-      hint = result;
-      break;
-    case CaseOutcome::kCancelled:
-      result = QStringLiteral("проверка остановлена");
-      break;
-  }
-  filling_ = true;
-  CasesGrid->item(row, kResultColumn)->setText(result);
-  CasesGrid->item(row, kResultColumn)->setToolTip(hint);
-  CasesGrid->item(row, kStepsColumn)->setText(QString::number(r.Steps));
-  QTableWidgetItem* markItem = CasesGrid->item(row, kPassedColumn);
-  markItem->setText(mark);
-  markItem->setForeground(r.Passed ? QColor(0, 128, 0) : QColor(192, 0, 0));
-  filling_ = false;
-}
-
 void TCheckSetWin::CheckBtnClick() {
   if (running_) return;
   // An open editor has handed over its text already; it closes, since the
   // table takes no edits while the check runs.
   CasesGrid->setCurrentIndex({});
-  const std::vector<WordCase> cases = Cases();
-  const std::vector<int> rows = CaseRows();
+  std::vector<WordCase> cases = Cases();
   if (cases.empty()) {
     dialogs_.MessageBox(MessageKind::Information, "В таблице нет ни одного примера.");
     return;
   }
   // The program as it is now: edits made during the check wait for the next one.
-  const ProgramTable program(OnGetProgram ? OnGetProgram() : TableRows{});
+  TableRows program = OnGetProgram ? OnGetProgram() : TableRows{};
   ClearResults();
+  checkRows_ = model_->CaseRows();
   SetRunning(true);
-  stopAsked_ = false;
   ProgressBar->setRange(0, static_cast<int>(cases.size()));
   ProgressBar->setValue(0);
 
   CaseOptions options;
   options.MaxSteps = StepLimit();
   options.DetectLoops = true;
-  options.PollSteps = 256;
-  QElapsedTimer sincePass;
-  sincePass.start();
-  options.Stop = [this, &sincePass] {
-    if (sincePass.elapsed() >= kPassIntervalMs) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      sincePass.restart();
-    }
-    return stopAsked_;
-  };
-  try {
-    RunCases(program, cases, options, [&](std::size_t i, const CaseResult& r) {
-      ShowResult(rows[i], r);
-      if (r.Outcome == CaseOutcome::kCancelled) return;
-      ++checked_;
-      if (r.Passed) ++passed_;
-      ProgressBar->setValue(static_cast<int>(i + 1));
-    });
-  } catch (const std::exception& e) {
-    dialogs_.MessageBox(MessageKind::Error, e.what());
+  // Stop is a flag to read: it is asked before every step.
+  options.PollSteps = 1;
+  job_ = std::make_shared<Job>();
+  worker_ = std::jthread([job = job_, program = std::move(program), cases = std::move(cases),
+                          options](std::stop_token stop) mutable {
+    RunCheck(job, std::move(program), cases, std::move(options), stop);
+  });
+  resultTimer_->start();
+}
+
+void TCheckSetWin::TakeResults() {
+  if (!job_) return;
+  std::vector<std::pair<std::size_t, ShownResult>> found;
+  bool done = false;
+  std::string error;
+  {
+    const std::lock_guard lock(job_->mutex);
+    found.swap(job_->results);
+    done = job_->done;
+    error = job_->error;
   }
+  std::vector<std::pair<int, ShownResult>> rows;
+  rows.reserve(found.size());
+  for (auto& [i, shown] : found) {
+    if (shown.Outcome != CaseOutcome::kCancelled) {
+      ++checked_;
+      if (shown.Passed) ++passed_;
+    }
+    rows.emplace_back(checkRows_[i], std::move(shown));
+  }
+  model_->SetResults(std::move(rows));
+  ProgressBar->setValue(static_cast<int>(checked_));
+  if (done) FinishCheck(error);
+}
+
+void TCheckSetWin::FinishCheck(const std::string& error) {
+  resultTimer_->stop();
+  if (worker_.joinable()) worker_.join();
+  job_.reset();
+  const std::size_t total = checkRows_.size();
+  checkRows_.clear();
   SetRunning(false);
-  QString summary = QStringLiteral("Пройдено: %1 из %2").arg(passed_).arg(cases.size());
-  if (checked_ < cases.size()) summary += QStringLiteral(" (проверка остановлена)");
+  QString summary = QStringLiteral("Пройдено: %1 из %2").arg(passed_).arg(total);
+  if (checked_ < total) summary += QStringLiteral(" (проверка остановлена)");
   SummaryLabel->setText(summary);
+  if (!error.empty()) dialogs_.MessageBox(MessageKind::Error, error);
   if (OnCheckFinished) OnCheckFinished();
 }
 
-void TCheckSetWin::StopBtnClick() { stopAsked_ = true; }
+void TCheckSetWin::StopBtnClick() {
+  if (!running_) return;
+  // The thread ends after the step it is making, and everything it found is shown.
+  worker_.request_stop();
+  worker_.join();
+  TakeResults();
+}
 
 void TCheckSetWin::closeEvent(QCloseEvent* event) {
   // Closed, the window is only hidden; a check under way stops.
-  stopAsked_ = true;
+  StopBtnClick();
   QWidget::closeEvent(event);
 }
 

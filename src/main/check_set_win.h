@@ -3,27 +3,35 @@
 // the word expected), checked against the program of the main window at
 // full speed, each case with a step limit. The cases are typed into the
 // table (its last row is always empty, for the next case; Delete removes the
-// selected ones) or loaded from a cases file; saving them is the user's explicit command. The check runs on
-// a copy of the program and of the cases, in this thread: it takes user
-// input every few milliseconds, so the windows stay live and Stop acts at
-// once, while edits of the program do not disturb the check under way.
+// selected ones) or loaded from a cases file; saving them is the user's
+// explicit command.
+//
+// The check runs on a thread of its own, on copies of the program and of the
+// cases made when it starts, through the engine alone: it never touches a
+// window. So a run in the main window and a check go on side by side, the
+// windows stay live, and edits of the program wait for the next check. The
+// window takes the thread's results every few milliseconds.
 
 #include <QWidget>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/case_runner.h"
 #include "engine/program_table.h"
+#include "main/check_set_model.h"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
+class QTableView;
+class QTimer;
 
 namespace divere {
 
@@ -33,16 +41,17 @@ class TCheckSetWin : public QWidget {
   Q_OBJECT
  public:
   TCheckSetWin(Dialogs& dialogs, QWidget* owner = nullptr);
+  ~TCheckSetWin() override;
 
   // ---- controls, named as their objectName
   QPushButton *LoadBtn, *SaveBtn, *CheckBtn, *StopBtn;
   QLabel* StepLimitLabel;
   QSpinBox* StepLimitEdit;
-  QTableWidget* CasesGrid;
+  QTableView* CasesGrid;
   QProgressBar* ProgressBar;
   QLabel* SummaryLabel;
 
-  enum Column { kInputColumn, kExpectedColumn, kResultColumn, kStepsColumn, kPassedColumn };
+  using enum CaseColumn;
 
   // The program to check, as the main window's table holds it now.
   std::function<TableRows()> OnGetProgram;
@@ -56,7 +65,8 @@ class TCheckSetWin : public QWidget {
   // The cases of the table, top to bottom: every row with an input or an
   // expected word (CP1251).
   std::vector<WordCase> Cases() const;
-  // Replaces the cases; the results go. Not a change to be saved.
+  // Replaces the cases; the results go. Not a change to be saved. A check
+  // under way stops first.
   void SetCases(const std::vector<WordCase>& cases);
   // The cases have been edited since they were last loaded or saved.
   bool Modified() const { return modified_; }
@@ -73,7 +83,9 @@ class TCheckSetWin : public QWidget {
 
   void LoadBtnClick();
   void SaveBtnClick();
+  // Starts the check and returns at once; OnCheckFinished tells its end.
   void CheckBtnClick();
+  // Stops a check under way; it has ended, its results shown, on return.
   void StopBtnClick();
   void CasesGridDoubleClick(int row);
   // Delete in the table: the selected cases go.
@@ -90,24 +102,29 @@ class TCheckSetWin : public QWidget {
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
-  void CasesGridChanged(int row);
-  void ShowResult(int row, const CaseResult& result);
+  struct Job;
+  static void RunCheck(const std::shared_ptr<Job>& job, TableRows rows, const std::vector<WordCase>& cases,
+                       CaseOptions options, const std::stop_token& stop);
   void SetRunning(bool on);
-  // The table rows that hold the cases of Cases(), in the same order.
-  std::vector<int> CaseRows() const;
-  void EnsureEmptyLastRow();
-  // The row holds a case: an input or an expected word, or a loaded case of two empty words.
-  bool RowIsCase(int row) const;
+  // Shows what the check's thread has found since the last time; after its
+  // last case, ends the check.
+  void TakeResults();
+  void FinishCheck(const std::string& error);
   std::filesystem::path ProposedFile() const;
 
   Dialogs& dialogs_;
+  CheckCasesModel* model_;
+  QTimer* resultTimer_;
   std::filesystem::path casesFile_;  // last loaded or saved
   bool modified_ = false;
-  bool filling_ = false;  // the table is being filled by the program, not typed
   bool running_ = false;
-  bool stopAsked_ = false;
   std::size_t passed_ = 0;
   std::size_t checked_ = 0;
+  // The check under way: what its thread shares with the window, the model
+  // rows of its cases, and the thread.
+  std::shared_ptr<Job> job_;
+  std::vector<int> checkRows_;
+  std::jthread worker_;
 };
 
 }  // namespace divere

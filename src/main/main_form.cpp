@@ -573,17 +573,12 @@ void TMainForm::AboutMIClick() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  // A check of a set of words runs on a thread of its own: it stops at once.
+  if (CheckSetWin) CheckSetWin->StopBtnClick();
   if (runner_.LoopActive()) {
     // The run ends first; the window closes once its loop has returned.
     closePending_ = true;
     runner_.AbortRun();
-    event->ignore();
-    return;
-  }
-  if (CheckSetWin && CheckSetWin->Running()) {
-    // A check of a set of words ends first, in the same way.
-    closePending_ = true;
-    CheckSetWin->StopBtnClick();
     event->ignore();
     return;
   }

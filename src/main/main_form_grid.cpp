@@ -68,7 +68,8 @@ void TMainForm::ProgrGridDrawCell(QPainter& p, int col, int row, const QRect& re
   p.setPen(textColor);
   p.setFont(font);
   const Qt::Alignment align = Qt::AlignVCenter | (col == kCommentColumn ? Qt::AlignLeft : Qt::AlignHCenter);
-  p.drawText(textRect, static_cast<int>(align) | Qt::TextSingleLine, ToQString(ProgrGrid->CellText(col, row)));
+  p.drawText(textRect, static_cast<int>(align) | Qt::TextSingleLine,
+             ProgrGrid->ShownCellText(col, row, p.fontMetrics(), textRect.width()));
 }
 
 const std::vector<DeadRow>& TMainForm::DeadRows() {

@@ -17,6 +17,36 @@
 
 namespace divere {
 
+namespace {
+
+// FittingText over a text of `length` characters whose first n characters
+// `start(n)` gives. A first guess of what fits grows until it is wider than
+// the line, or is the whole text; then Qt cuts it where the width ends.
+template <typename Start>
+QString Fit(std::size_t length, const Start& start, const QFontMetrics& metrics, int width) {
+  width = std::max(width, 0);
+  std::size_t n = static_cast<std::size_t>(width / std::max(metrics.averageCharWidth(), 1)) + 8;
+  for (;;) {
+    if (n >= length) return metrics.elidedText(start(length), Qt::ElideRight, width);
+    const QString shown = start(n);
+    if (metrics.horizontalAdvance(shown) > width) return metrics.elidedText(shown, Qt::ElideRight, width);
+    n *= 2;
+  }
+}
+
+}  // namespace
+
+QString FittingText(std::string_view cp1251, const QFontMetrics& metrics, int width) {
+  return Fit(
+      cp1251.size(), [cp1251](std::size_t n) { return ToQString(cp1251.substr(0, n)); }, metrics, width);
+}
+
+QString FittingText(const QString& text, const QFontMetrics& metrics, int width) {
+  return Fit(
+      static_cast<std::size_t>(text.size()), [&text](std::size_t n) { return text.left(static_cast<qsizetype>(n)); },
+      metrics, width);
+}
+
 // ---------------------------------------------------------------- model
 
 ProgramModel::ProgramModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -340,6 +370,12 @@ std::string TProgrGrid::CellText(int col, int row) const {
     }
   }
   return std::string(model_->Cell(col, row));
+}
+
+QString TProgrGrid::ShownCellText(int col, int row, const QFontMetrics& metrics, int width) const {
+  // A data cell is read where it is kept: it is never copied whole.
+  if (col >= 1 && row >= 1 && row < RowCount()) return FittingText(model_->Cell(col, row), metrics, width);
+  return FittingText(CellText(col, row), metrics, width);
 }
 
 int TProgrGrid::ColWidth(int col) const {

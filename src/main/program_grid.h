@@ -9,6 +9,7 @@
 // On... events, as the main window handles them.
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/program_table.h"
 #include "engine/rule_source.h"
@@ -23,6 +25,13 @@
 #include <QLineEdit>
 
 namespace divere {
+
+// What a line `width` pixels wide shows of `text` in the font of `metrics`:
+// the whole text when it fits; otherwise its start, cut with "…" where the
+// width ends. Only about as much of the text as fits is converted and
+// measured, so a cell costs what it shows, however long its text.
+QString FittingText(std::string_view cp1251, const QFontMetrics& metrics, int width);
+QString FittingText(const QString& text, const QFontMetrics& metrics, int width);
 
 // The cells of the data rows, kept as CP1251 text. The model is itself the
 // engine's rule source, so a run reads exactly what the table shows.
@@ -125,6 +134,8 @@ class TProgrGrid : public QTableView {
   void SetCurrentCell(int col, int row);
   // The text of any cell as the grid shows it.
   std::string CellText(int col, int row) const;
+  // What of a cell's text a line `width` pixels wide shows (FittingText).
+  QString ShownCellText(int col, int row, const QFontMetrics& metrics, int width) const;
 
   int ColWidth(int col) const;
   void SetColWidth(int col, int width);

@@ -169,6 +169,46 @@ TEST(TaskFileDamaged, MessagesNameTheBlockAndTheProblem) {
   for (const Case& c : cases) EXPECT_EQ(FileErrorOf(c.bytes), c.message) << testing::PrintToString(c.bytes);
 }
 
+// No block may be longer than kMaxTaskBlockBytes: a length past it is refused
+// before anything is allocated, also when the file is that long, as a sparse
+// file is without taking any disk space. Nothing longer is written either.
+TEST(TaskFileDamaged, ABlockPastTheLimitIsRefused) {
+  constexpr std::uint32_t kOver = kMaxTaskBlockBytes + 1;
+  struct Case {
+    std::string head;  // the file's first bytes; the rest are zeros
+    std::uint64_t size;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {RawLength(0x7FFFFFFF), std::uint64_t{6} << 30,
+       "длина блока 1 (2147483647 байт) больше предела 256 МБ на блок файла задачи"},
+      {RawLength(kOver), 12 + kOver, "длина блока 1 (268435457 байт) больше предела 256 МБ на блок файла задачи"},
+      {Block("") + RawLength(kOver), 12 + kOver,
+       "длина блока 2 (268435457 байт) больше предела 256 МБ на блок файла задачи"},
+      {Block("") + Block("\r\n") + RawLength(kOver), 14 + kOver,
+       "длина блока 3 (268435457 байт) больше предела 256 МБ на блок файла задачи"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::filesystem::path path = dir.Write("sparse.nma", c.head);
+    std::filesystem::resize_file(path, c.size);
+    try {
+      LoadTask(path);
+      ADD_FAILURE() << "the file was loaded";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+
+  try {
+    SerializeTask(Task{std::string(kOver, 'c'), "w", {}});
+    ADD_FAILURE() << "the task was written";
+  } catch (const FileError& e) {
+    EXPECT_STREQ(e.what(), "блок 1 длиннее 256 МБ, а длиннее блок файла задачи быть не может");
+  }
+}
+
 TEST(TaskFileDamaged, AFailedLoadReturnsNothing) {
   // Blocks 1 and 2 are sound; block 3 claims more than the file holds. The
   // load fails as a whole, so no condition text reaches the caller.

@@ -69,6 +69,33 @@ TEST(TestCases, EncodingsAsProgramTexts) {
   EXPECT_EQ(Flat(ParseTestCases("\xFF\xFE\x51\x04\x09\x00\x01\x04"s)), expected);  // UTF-16LE "ё<TAB>Ё"
 }
 
+// A file holds at most so many cases (comments and blank lines do not count);
+// one more is refused with a message that names the limit. The command-line
+// check passes its own, larger limit.
+TEST(TestCases, TheNumberOfCasesIsCapped) {
+  const std::string three = "# c\r\na\tb\r\n\r\nc -> d\r\n\t\r\n";
+  EXPECT_EQ(ParseTestCases(three, nullptr, 3).size(), 3u);
+  try {
+    ParseTestCases(three + "e\tf\r\n", nullptr, 3);
+    ADD_FAILURE() << "a fourth case was taken";
+  } catch (const FileError& e) {
+    EXPECT_STREQ(e.what(), "в файле больше 3 примеров: это предел числа примеров в одном файле");
+  }
+
+  TempDir dir;
+  std::string lines;
+  for (std::size_t i = 0; i < kMaxCases; ++i) lines += "a\t\n";
+  EXPECT_EQ(ReadTestCases(dir.Write("full.cases", lines)).size(), kMaxCases);
+  const std::filesystem::path over = dir.Write("over.cases", lines + "b\t\n");
+  try {
+    ReadTestCases(over);
+    ADD_FAILURE() << "the file was read";
+  } catch (const FileError& e) {
+    EXPECT_STREQ(e.what(), "в файле больше 100 000 примеров: это предел числа примеров в одном файле");
+  }
+  EXPECT_EQ(ReadTestCases(over, nullptr, kMaxCasesHeadless).size(), kMaxCases + 1);
+}
+
 TEST(TestCases, FromAFile) {
   TempDir dir;
   EXPECT_EQ(Flat(ReadTestCases(dir.Write("c.cases", "a\tb\r\n"))), (Cases{{1, "a", "b"}}));

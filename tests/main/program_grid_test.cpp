@@ -380,4 +380,30 @@ TEST_F(GridTest, ADragSelectsARangeAndKeepsTheCurrentCell) {
   EXPECT_GE(grid()->selectionModel()->selectedIndexes().size(), 4);
 }
 
+// A cell longer than it is wide shows its start, cut with "…" where the cell
+// ends, as Qt cuts a line: three cells of 10 MB look exactly like cells that
+// hold only the start of their text, cut that way. A cell that fits is drawn
+// whole, as ever.
+TEST_F(GridTest, ALongCellShowsItsStartCut) {
+  const std::string start = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string longText = start + std::string(10 << 20, 'x');
+  const int columns[] = {kPatternColumn, kReplacementColumn, kCommentColumn};
+  TableRow cut;
+  for (const int col : columns) {
+    QFont font = grid()->font();
+    font.setBold(col != kCommentColumn);
+    const QString shown = QFontMetrics(font).elidedText(ToQString(start + std::string(200, 'x')), Qt::ElideRight,
+                                                       grid()->ColWidth(col) - 4);
+    ASSERT_TRUE(shown.endsWith(QStringLiteral("…")));
+    (col == kPatternColumn ? cut.PatternCell : col == kReplacementColumn ? cut.ReplacementCell : cut.CommentCell) =
+        *FromQString(shown);
+  }
+  SetRows({{longText, longText, longText}, cut, {"1", "0", Cp("обычная строка")}});
+  GoTo(1, 3);
+  const QImage im = GridImage();
+  for (const int col : columns)
+    EXPECT_EQ(im.copy(grid()->CellRect(col, 1)), im.copy(grid()->CellRect(col, 2))) << col;
+  if (const char* dir = std::getenv("DIVERE_SHOT_DIR")) form->grab().save(QString::fromLocal8Bit(dir) + "/grid_long_cells.png");
+}
+
 }  // namespace divere

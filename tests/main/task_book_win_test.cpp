@@ -146,6 +146,7 @@ TEST_F(TaskBookWinTest, APassingCheckMarksTheTaskSolved) {
   SetCell(1, 1, "|");
   SetCell(3, 1, "||.");  // wrong: n + 1 sticks, but not for 0
   check.CheckBtn->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !check.Running(); }, 60'000));
   ASSERT_GT(check.CheckedCount(), 0u);
   EXPECT_LT(check.PassedCount(), check.CheckedCount());
   EXPECT_TRUE(Row(0)->text(TTaskBookWin::kSolvedColumn).isEmpty());
@@ -154,11 +155,13 @@ TEST_F(TaskBookWinTest, APassingCheckMarksTheTaskSolved) {
   SetCell(3, 1, "|.");  // right
   check.SetCases({cases[1]});  // but only one case of the task
   check.CheckBtn->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !check.Running(); }, 60'000));
   EXPECT_EQ(check.PassedCount(), 1u);
   EXPECT_TRUE(Row(0)->text(TTaskBookWin::kSolvedColumn).isEmpty());
 
   check.SetCases(cases);
   check.CheckBtn->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !check.Running(); }, 60'000));
   EXPECT_EQ(check.PassedCount(), cases.size());
   EXPECT_EQ(Row(0)->text(TTaskBookWin::kSolvedColumn), QStringLiteral("✓"));
   EXPECT_TRUE(Row(1)->text(TTaskBookWin::kSolvedColumn).isEmpty());
