@@ -5,82 +5,36 @@
 # starts it; the window names the file as CP1251 reads it, runs the task with
 # F9 and saves it under its own name with Ctrl+S. Then the program is started
 # without a file and the task is opened through the open dialog, which lists
-# it, by typing its name.
+# it: Enter on it in the list.
 # Usage: e2e_cp1251_name.sh PROGRAM
 # Exit 77 (skipped) where no X server can be started.
 set -u
 program=$1
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-fail() {
-  echo "FAILED: $*"
-  [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
-  exit 1
-}
-
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh installs it)"
-done
-
-work=$(mktemp -d)
-xvfb=
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/display" ] || skip "Xvfb could not start: $(tail -n 3 "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-mkdir -p "$work/home" "$work/config" "$work/run" "$work/tasks"
-chmod 700 "$work/run"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+. "$(dirname "$0")/../x11_session.sh"
+need Xvfb xdotool
+start_x_server
+mkdir -p "$work/tasks"
 export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORMTHEME
 
-start() {
-  "$program" "$@" >>"$work/program.log" 2>&1 &
-  pid=$!
-}
-window() {
-  timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n 1
-}
-ended() {
-  for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end after $1"
-  wait "$pid" || fail "the program ended with status $? after $1"
-  pid=
-}
-holds() {
-  for _ in $(seq 200); do
-    cmp -s "$1" "$2" && return 0
-    sleep 0.05
-  done
-  echo "expected:"; od -c "$2"; echo "found:"; od -c "$1" 2>&1
-  fail "$1 does not hold $3"
-}
 # A picture of a window (X window dump) for a person to look at, when
 # DIVERE_SHOT_DIR is set.
 shoot() {
   [ -n "${DIVERE_SHOT_DIR:-}" ] && command -v xwd >/dev/null || return 0
   xwd -silent -id "$1" -out "$DIVERE_SHOT_DIR/$2" 2>/dev/null || true
+}
+
+# F9 in the main window, the box that ends the run closed, then Ctrl+S.
+run_and_save() {
+  xdotool windowfocus --sync "$main"
+  xdotool key F9
+  box=$(window "Информация")
+  [ -n "$box" ] || fail "the run did not end with its message"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  xdotool windowfocus --sync "$main"
+  xdotool key ctrl+s
 }
 
 # "Задача.nma" in CP1251: a name that is not UTF-8.
@@ -92,14 +46,7 @@ start "$task"
 main=$(window "Нормальный алгорифм Дивере: .*/Задача.nma")
 [ -n "$main" ] || fail "the window did not open the task named in CP1251 (or did not name it as CP1251 reads it)"
 shoot "$main" e2e_cp1251_window.xwd
-xdotool windowfocus --sync "$main"
-xdotool key F9
-box=$(window "Информация")
-[ -n "$box" ] || fail "the run did not end with its message"
-xdotool windowfocus --sync "$box"
-xdotool key Return
-xdotool windowfocus --sync "$main"
-xdotool key ctrl+s
+run_and_save
 printf '\x00\0\0\0\x05\0\0\0bbb\r\n\x06\0\0\0a\tb\t\r\n' >"$work/expected"
 holds "$task" "$work/expected" "the work string after the run"
 [ "$(ls "$work/tasks")" = "$(basename "$task")" ] || fail "the save made another file: $(ls "$work/tasks")"
@@ -125,14 +72,7 @@ xdotool key shift+Tab            # from the name field to the list
 xdotool key Home Return
 main=$(window "Нормальный алгорифм Дивере: .*/Задача.nma")
 [ -n "$main" ] || fail "the open dialog did not open the task named in CP1251"
-xdotool windowfocus --sync "$main"
-xdotool key F9
-box=$(window "Информация")
-[ -n "$box" ] || fail "the run did not end with its message"
-xdotool windowfocus --sync "$box"
-xdotool key Return
-xdotool windowfocus --sync "$main"
-xdotool key ctrl+s
+run_and_save
 printf '\x00\0\0\0\x05\0\0\0bbc\r\n\x06\0\0\0a\tb\t\r\n' >"$work/expected"
 holds "$task" "$work/expected" "the work string after the second run"
 xdotool windowfocus --sync "$main"
