@@ -3,9 +3,9 @@
 # from a Windows machine often are), on a virtual X server, driven through
 # XTEST. The program is started with the file, as a double click on it
 # starts it; the window names the file as CP1251 reads it, runs the task with
-# F9 and saves it under its own name with Ctrl+S. Then the program is started
-# without a file and the task is opened through the open dialog, which lists
-# it: Enter on it in the list.
+# F9 and saves it under its own name with Ctrl+S. Then, after Ctrl+N, the task
+# is opened again through the open dialog, which lists it: Enter on it in the
+# list.
 # Usage: e2e_cp1251_name.sh PROGRAM
 # Exit 77 (skipped) where no X server can be started.
 set -u
@@ -50,25 +50,21 @@ run_and_save
 printf '\x00\0\0\0\x05\0\0\0bbb\r\n\x06\0\0\0a\tb\t\r\n' >"$work/expected"
 holds "$task" "$work/expected" "the work string after the run"
 [ "$(ls "$work/tasks")" = "$(basename "$task")" ] || fail "the save made another file: $(ls "$work/tasks")"
-xdotool windowfocus --sync "$main"
-xdotool key alt+F4
-ended "Alt+F4 after the run"
 
-# 2. Opened through the open dialog, which lists it under its CP1251 reading.
+# 2. A new task, then the file opened again through the open dialog, which
+# starts in the task's folder and lists it under its CP1251 reading.
 printf '\x00\0\0\0\x05\0\0\0abc\r\n\x06\0\0\0a\tb\t\r\n' >"$task"
-start
-main=$(window "Нормальные алгорифмы Дивере")
-[ -n "$main" ] || fail "the main window did not appear"
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+n
+main=$(window "^Нормальный алгорифм Дивере$")
+[ -n "$main" ] || fail "Ctrl+N did not start a new task"
 xdotool windowfocus --sync "$main"
 xdotool key ctrl+o
 dialog=$(window "Загрузка задачи")
 [ -n "$dialog" ] || fail "the open dialog did not appear"
 xdotool windowfocus --sync "$dialog"
-xdotool type --delay 20 "$work/tasks"
-xdotool key Return               # into the folder, where the task is the one file listed
-sleep 1
 shoot "$dialog" e2e_cp1251_open_dialog.xwd
-xdotool key shift+Tab            # from the name field to the list
+xdotool key shift+Tab            # from the name field to the list, where the task is the one file
 xdotool key Home Return
 main=$(window "Нормальный алгорифм Дивере: .*/Задача.nma")
 [ -n "$main" ] || fail "the open dialog did not open the task named in CP1251"

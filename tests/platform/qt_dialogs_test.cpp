@@ -175,13 +175,14 @@ TEST(QtDialogs, FiltersInQtForm) {
 }
 
 // Runs `inspect` on the next file dialog shown, once it has listed its
-// folder; gives up after a few seconds, rejecting what is open, so a test
-// never hangs on a dialog.
-void WhenFileDialogIsShown(std::function<void(QFileDialog*)> inspect) {
+// folder (or once `ready` says so); gives up after a few seconds, rejecting
+// what is open, so a test never hangs on a dialog.
+void WhenFileDialogIsShown(std::function<void(QFileDialog*)> inspect,
+                           std::function<bool(QFileDialog*)> ready = nullptr) {
   auto* poll = new QTimer;
   poll->setInterval(10);
   auto tries = std::make_shared<int>(0);
-  QObject::connect(poll, &QTimer::timeout, [poll, tries, inspect] {
+  QObject::connect(poll, &QTimer::timeout, [poll, tries, inspect, ready] {
     QFileDialog* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible() && !d->property("divereSeen").toBool()) dialog = d;
@@ -193,6 +194,7 @@ void WhenFileDialogIsShown(std::function<void(QFileDialog*)> inspect) {
       return;
     }
     if (!dialog) return;
+    if (ready && !ready(dialog) && *tries < 300) return;
     auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
     if (view && view->model()->rowCount(view->rootIndex()) == 0 && *tries < 300) return;  // still listing
     if (!view && dialog->selectedFiles().isEmpty() && *tries < 300) return;  // a native one, still setting up
@@ -241,11 +243,16 @@ TEST(QtDialogs, FileDialogsSpeakRussianAndShowFilterCaptionsAsGiven) {
     FileDialogRequest r;
     r.Title = "Загрузить программу из текстового файла";
     r.Filter = c.filter;
+    r.FilterIndex = 2;  // all files
     r.InitialDir = dir.path().toStdString();
     QStringList captions, texts, headings;
     QString folderType, fileSize, fileDate;
+    // Ready once both the folder and the file are listed.
+    auto listsBoth = [](QFileDialog* d) {
+      auto* view = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      return view && view->model()->rowCount(view->rootIndex()) == 2;
+    };
     WhenFileDialogIsShown([&](QFileDialog* d) {
-      d->selectNameFilter(d->nameFilters().last());  // all files
       d->setViewMode(QFileDialog::Detail);
       QApplication::processEvents();
       if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
@@ -265,7 +272,7 @@ TEST(QtDialogs, FileDialogsSpeakRussianAndShowFilterCaptionsAsGiven) {
       }
       Shoot(d, "divere_open_dialog.png");
       d->reject();
-    });
+    }, listsBoth);
     EXPECT_EQ(dialogs.OpenFile(r), std::nullopt);
     EXPECT_EQ(captions, c.captions);
     EXPECT_EQ(headings, (QStringList{"Имя", "Размер", "Тип", "Дата изменения"}));
@@ -410,6 +417,7 @@ TEST(QtDialogs, TheOpenDialogListsAndOpensFilesNamedInCp1251) {
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"a.nma", "Тест.nma"}));
   }
+  std::filesystem::remove_all(folder);  // Qt's own removal passes over such names
 }
 
 // With a desktop's native dialog (QT_QPA_PLATFORMTHEME=gtk3, run so by
