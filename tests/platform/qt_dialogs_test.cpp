@@ -345,7 +345,8 @@ TEST(QtDialogs, ARefusedNameIsOfferedAgainInTheSameFolder) {
     r.FileMustExist = !c.save;
     QString warning, againFolder, againName;
     WhenFileDialogIsShown([&](QFileDialog* d) {
-      d->selectFile(c.name);
+      // As typed: selectFile() leaves the field alone while it has the focus.
+      d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(c.name);
       WhenBoxIsActive([&](QMessageBox* box) {
         warning = box->text();
         WhenFileDialogIsShown([&](QFileDialog* again) {
