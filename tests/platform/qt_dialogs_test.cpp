@@ -362,7 +362,9 @@ TEST(QtDialogs, ARefusedNameIsOfferedAgainInTheSameFolder) {
     EXPECT_EQ(warning, c.warning);
     const QFileInfo chosen(QDir(dir.path()), c.name);
     EXPECT_EQ(againName, chosen.fileName());
-    if (chosen.absoluteDir().exists()) EXPECT_EQ(againFolder, chosen.absolutePath());
+    if (chosen.absoluteDir().exists()) {
+      EXPECT_EQ(againFolder, chosen.absolutePath());
+    }
   }
   QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
