@@ -238,6 +238,9 @@ std::vector<std::string> GridToLines(const TableRows& rows) {
 
 namespace {
 
+// LinesToGrid keeps this many warnings, then only counts them.
+constexpr std::size_t kMaxWarnings = 100;
+
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 // A replacement cell without its terminal mark: trimmed, then a leading or
@@ -285,6 +288,7 @@ TableRows LinesToGrid(const std::vector<std::string>& lines, std::vector<std::st
   TableRows rows(lines.size() + 1);
   std::size_t filled = 0;
   std::size_t lineNumber = 0;
+  std::size_t warned = 0;
   for (const std::string& line : lines) {
     ++lineNumber;
     const std::string s = TrimSpaces(line);
@@ -307,7 +311,10 @@ TableRows LinesToGrid(const std::vector<std::string>& lines, std::vector<std::st
       std::string_view right = TrimControls(sv.substr(arrow + 2));
       std::string warning;
       const std::size_t hash = CommentStart(right, lineNumber, warning);
-      if (warnings && !warning.empty()) warnings->push_back(std::move(warning));
+      if (warnings && !warning.empty()) {
+        // A file of nothing but such lines must not fill the memory with them.
+        if (++warned <= kMaxWarnings) warnings->push_back(std::move(warning));
+      }
       if (hash != std::string_view::npos) {
         row.CommentCell = right.substr(hash + 1);
         right = right.substr(0, hash);
@@ -318,6 +325,7 @@ TableRows LinesToGrid(const std::vector<std::string>& lines, std::vector<std::st
     }
     ++filled;
   }
+  if (warned > kMaxWarnings) warnings->push_back("ещё предупреждений: " + std::to_string(warned - kMaxWarnings));
   return rows;
 }
 

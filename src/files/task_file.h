@@ -63,7 +63,8 @@ std::vector<std::string> GridToLines(const TableRows& rows);
 // taken, then empty rows up to lines + 1 rows in all. In the arrow form a "#"
 // inside a quoted replacement belongs to the word; where a line leaves open
 // whether a "#" starts the comment, `warnings` (when given) gets a message
-// naming the line (1-based).
+// naming the line (1-based); after the first hundred, one more message
+// gives the number of the rest.
 TableRows LinesToGrid(const std::vector<std::string>& lines, std::vector<std::string>* warnings = nullptr);
 
 }  // namespace divere

@@ -70,16 +70,6 @@ std::optional<fs::path> DraggedFile(const QMimeData* mime) {
   return fs::path(path.toStdString());
 }
 
-// "3 предупреждения": a count with its word.
-std::string WarningCount(std::size_t n) {
-  const std::size_t last = n % 10;
-  const std::size_t lastTwo = n % 100;
-  const char* word = "предупреждений";
-  if (last == 1 && lastTwo != 11) word = "предупреждение";
-  if (last >= 2 && last <= 4 && !(lastTwo >= 12 && lastTwo <= 14)) word = "предупреждения";
-  return std::to_string(n) + " " + word;
-}
-
 // Takes drags of files over the window and its fields, whose own drop would
 // insert the file's name as text, and opens a dropped file once the drop
 // has ended.
@@ -357,7 +347,7 @@ void TMainForm::ImportMIClick() {
     constexpr std::size_t kShown = 10;
     std::string detail;
     for (std::size_t i = 0; i < warnings.size() && i < kShown; ++i) detail += (i ? "\n" : "") + warnings[i];
-    if (warnings.size() > kShown) detail += "\n(всего " + WarningCount(warnings.size()) + ")";
+    if (warnings.size() > kShown) detail += "\n(показаны первые " + std::to_string(kShown) + ")";
     MessageDlgDef(dialogs_, "Программа загружена из файла " + Shown(FullPath(*chosen)) + ", но не всё в нём однозначно.",
                   MessageKind::Warning, MessageButtons::Ok, 0, DialogButton::Ok, detail);
   }

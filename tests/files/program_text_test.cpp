@@ -67,6 +67,14 @@ TEST(ProgramTextRead, AHashInsideQuotesBelongsToTheWord) {
   ParseProgramText("а -> б\r\nв -> \"#\xFF", &warnings);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[1], unclosed);
+  // A hundred are kept, the rest counted.
+  std::string many;
+  for (int i = 0; i < 150; ++i) many += "a -> \"#\r\n";
+  warnings.clear();
+  EXPECT_EQ(ParseProgramText(many, &warnings).size(), 151u);
+  ASSERT_EQ(warnings.size(), 101u);
+  EXPECT_EQ(warnings[99], "строка 100: кавычка в замене не закрыта, знак «#» прочитан как начало комментария");
+  EXPECT_EQ(warnings[100], "ещё предупреждений: 50");
 }
 
 TEST(ProgramTextRead, EmptyFileGivesOneEmptyRow) {
