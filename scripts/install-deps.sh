@@ -10,6 +10,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core fontconfig xvfb xauth
   xdotool desktop-file-utils shared-mime-info
   clang libclang-rt-dev
+  lintian man-db qt6-gtk-platformtheme
 )
 
 missing=()

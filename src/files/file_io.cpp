@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -120,47 +122,52 @@ void SyncFolder(const fs::path& folder) {
   if (dir.Get() >= 0) Sync(dir.Get());
 }
 
+// Why no new file could be made in a file's folder.
+std::string SideFileReason(int err) {
+  if (err == EACCES || err == EPERM) return "нет прав на запись в папку файла";
+  if (err == EEXIST) return "не удалось создать файл в папке файла";
+  return Reason(err);
+}
+
 // A new file with a short name of fixed length in `folder`, so that any name
 // that can be opened can also be saved. Removed again unless released.
 class SideFile {
  public:
-  explicit SideFile(const fs::path& folder) {
+  // The new file, or null with `error` set when none can be made there.
+  static std::unique_ptr<SideFile> Create(const fs::path& folder, int& error) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 random(std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()));
+    error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string name = ".divere-";
       for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-      path_ = folder / name;
-      const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-      if (fd >= 0) {
-        fd_ = std::make_unique<Fd>(fd);
-        return;
-      }
+      fs::path path = folder / name;
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      if (fd >= 0) return std::unique_ptr<SideFile>(new SideFile(std::move(path), fd));
+      error = errno;
       if (errno == EINTR || errno == EEXIST) continue;
-      const int err = errno;
-      path_.clear();
-      if (err == EACCES || err == EPERM) throw FileError("нет прав на запись в папку файла");
-      throw FileError(Reason(err));
+      return nullptr;
     }
-    path_.clear();
-    throw FileError("не удалось создать файл в папке файла");
+    return nullptr;
   }
   ~SideFile() {
-    if (fd_) fd_->Close();
+    fd_.Close();
     if (!path_.empty()) ::unlink(path_.c_str());
   }
   SideFile(const SideFile&) = delete;
   SideFile& operator=(const SideFile&) = delete;
 
-  int Get() const { return fd_->Get(); }
-  int Close() { return fd_->Close(); }
+  int Get() const { return fd_.Get(); }
+  int Close() { return fd_.Close(); }
   const fs::path& Path() const { return path_; }
   // It has become the file itself, or must stay: it is not removed.
   void Keep() { path_.clear(); }
 
  private:
+  SideFile(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+
   fs::path path_;
-  std::unique_ptr<Fd> fd_;
+  Fd fd_;
 };
 
 // What a save writes to: the path itself, or, for a symbolic link, the file it
@@ -170,6 +177,22 @@ struct Target {
   bool exists = false;
   struct stat st {};
 };
+
+// A link in a sticky folder that anyone may write (like /tmp) is followed
+// only when it belongs to this user or to the folder's owner: otherwise
+// another user could make a name the user is about to save to point at a
+// file of the user's own. The kernel applies this rule to opens when
+// fs.protected_symlinks is set; a save that reads links itself applies it
+// always.
+void CheckLinkMayBeFollowed(const fs::path& link, const struct stat& linkStat) {
+  const fs::path folder = link.parent_path();
+  struct stat folderStat {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &folderStat) != 0) throw FileError(Reason(errno));
+  const bool shared = (folderStat.st_mode & S_ISVTX) && (folderStat.st_mode & S_IWOTH);
+  if (!shared || linkStat.st_uid == ::geteuid() || linkStat.st_uid == folderStat.st_uid) return;
+  throw FileError(
+      "это символическая ссылка другого пользователя в общей папке; по такой ссылке файл не записывается");
+}
 
 Target ResolveTarget(const fs::path& path) {
   if (path.empty()) throw FileError("пустое имя файла");
@@ -185,6 +208,7 @@ Target ResolveTarget(const fs::path& path) {
       return t;
     }
     if (hops >= 40) throw FileError(Reason(ELOOP));
+    CheckLinkMayBeFollowed(t.path, t.st);
     std::string link(static_cast<std::size_t>(std::max<off_t>(t.st.st_size, 255)) + 1, '\0');
     const ssize_t n = ::readlink(t.path.c_str(), link.data(), link.size());
     if (n < 0) throw FileError(Reason(errno));
@@ -206,10 +230,10 @@ void CheckReplaceable(const Target& t) {
     throw FileError(errno == EACCES || errno == EPERM ? "нет прав на запись в этот файл" : Reason(errno));
 }
 
-// Writes a new file beside the old one and renames it into place. False,
-// with nothing changed, when the new file could not keep the old one's owner.
-bool ReplaceByRename(const Target& t, std::string_view bytes) {
-  SideFile side(t.path.parent_path());
+// Writes `side`, a new file beside the old one, and renames it into place.
+// False, with nothing changed, when the new file could not keep the old
+// one's owner.
+bool ReplaceByRename(const Target& t, SideFile& side, std::string_view bytes) {
   if (t.exists) {
     if (::fchown(side.Get(), t.st.st_uid, t.st.st_gid) != 0) return false;
     ::fchmod(side.Get(), t.st.st_mode & 07777);
@@ -232,7 +256,24 @@ int Overwrite(int fd, const char* data, std::size_t n) {
   return Sync(fd);
 }
 
-// Writes into the file itself, so that its every hard link and its owner stay.
+// The rest of `fd` in memory; 0, or the error that stopped the reading.
+int ReadRest(int fd, std::string& bytes) {
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    const ssize_t r = ::read(fd, buffer.data(), buffer.size());
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) return 0;
+    bytes.append(buffer.data(), static_cast<std::size_t>(r));
+  }
+}
+
+// Writes into the file itself, so that its every hard link, its owner and
+// its mode stay. The old content is secured first: in a copy beside the file
+// that reaches the disk before the file is touched, or, where no file can be
+// made beside it, in memory. A failed write puts the old content back.
 void WriteInPlace(const Target& t, std::string_view bytes) {
   Fd file(::open(t.path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.Get() < 0) throw FileError(Reason(errno));
@@ -240,11 +281,22 @@ void WriteInPlace(const Target& t, std::string_view bytes) {
   if (::fstat(file.Get(), &st) != 0) throw FileError(Reason(errno));
   if (!S_ISREG(st.st_mode)) throw FileError(NotRegular(st.st_mode));
 
-  // First a copy of the old content, on the disk.
-  SideFile copy(t.path.parent_path());
-  if (const int err = CopyRest(file.Get(), copy.Get())) throw FileError(Reason(err));
-  if (const int err = Sync(copy.Get())) throw FileError(Reason(err));
-  SyncFolder(t.path.parent_path());
+  const fs::path folder = t.path.parent_path();
+  int sideError = 0;
+  std::unique_ptr<SideFile> copy = SideFile::Create(folder, sideError);
+  std::string old;
+  if (copy) {
+    if (const int err = CopyRest(file.Get(), copy->Get())) throw FileError(Reason(err));
+    if (const int err = Sync(copy->Get())) throw FileError(Reason(err));
+    SyncFolder(folder);
+  } else {
+    try {
+      old.reserve(static_cast<std::size_t>(st.st_size));
+      if (const int err = ReadRest(file.Get(), old)) throw FileError(Reason(err));
+    } catch (const std::bad_alloc&) {
+      throw FileError("недостаточно памяти, чтобы сохранить прежнее содержимое файла на время записи");
+    }
+  }
 
   const int err = Overwrite(file.Get(), bytes.data(), bytes.size());
   if (err == 0) {
@@ -252,14 +304,22 @@ void WriteInPlace(const Target& t, std::string_view bytes) {
     return;  // the copy is removed
   }
   // Put the old content back.
-  int restore = ::lseek(copy.Get(), 0, SEEK_SET) == 0 ? 0 : errno;
-  if (restore == 0 && ::lseek(file.Get(), 0, SEEK_SET) != 0) restore = errno;
-  if (restore == 0) restore = CopyRest(copy.Get(), file.Get());
-  if (restore == 0 && ::ftruncate(file.Get(), st.st_size) != 0) restore = errno;
-  if (restore == 0) restore = Sync(file.Get());
+  int restore = 0;
+  if (copy) {
+    restore = ::lseek(copy->Get(), 0, SEEK_SET) == 0 ? 0 : errno;
+    if (restore == 0 && ::lseek(file.Get(), 0, SEEK_SET) != 0) restore = errno;
+    if (restore == 0) restore = CopyRest(copy->Get(), file.Get());
+    if (restore == 0 && ::ftruncate(file.Get(), st.st_size) != 0) restore = errno;
+    if (restore == 0) restore = Sync(file.Get());
+  } else {
+    restore = Overwrite(file.Get(), old.data(), old.size());
+  }
   if (restore != 0) {
-    copy.Keep();
-    throw FileError(Reason(err) + "; прежнее содержимое файла сохранено в " + copy.Path().string());
+    if (copy) {
+      copy->Keep();
+      throw FileError(Reason(err) + "; прежнее содержимое файла сохранено в " + copy->Path().string());
+    }
+    throw FileError(Reason(err) + "; прежнее содержимое файла восстановить не удалось: " + Reason(restore));
   }
   throw FileError(Reason(err));
 }
@@ -342,8 +402,19 @@ std::string ReadFileBytes(const fs::path& path, std::size_t limit) {
 void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
   const Target target = ResolveTarget(path);
   CheckReplaceable(target);
-  const bool inPlace = target.exists && target.st.st_nlink > 1;
-  if (inPlace || !ReplaceByRename(target, bytes)) WriteInPlace(target, bytes);
+  if (target.exists && target.st.st_nlink > 1) return WriteInPlace(target, bytes);
+  int sideError = 0;
+  std::unique_ptr<SideFile> side = SideFile::Create(target.path.parent_path(), sideError);
+  if (!side) {
+    // A folder the user may not write (a shared class folder) can still hold
+    // a file the user may write: that file is written where it is.
+    if (target.exists) return WriteInPlace(target, bytes);
+    throw FileError(SideFileReason(sideError));
+  }
+  if (!ReplaceByRename(target, *side, bytes)) {
+    side.reset();
+    WriteInPlace(target, bytes);
+  }
 }
 
 }  // namespace divere

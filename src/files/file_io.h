@@ -64,12 +64,16 @@ std::string ReadFileBytes(const std::filesystem::path& path, std::size_t limit =
 // - A read-only file, a file the user may not write and anything that is not
 //   a regular file are refused.
 // - A symbolic link is followed, also a dangling one: the file is written where
-//   the link points, and the link stays a link.
+//   the link points, and the link stays a link. In a sticky folder anyone may
+//   write (like /tmp), a link of another user is not followed unless it
+//   belongs to the folder's owner.
 // - Normally the bytes go to a new file in the same folder, reach the disk,
 //   and the new file is renamed over the old one. A file with several hard
-//   links, or whose owner a new file could not keep, is written in place
-//   instead, after a copy of its old content has reached the disk; a failed
-//   write puts the old content back.
+//   links, one whose owner a new file could not keep, or one in a folder where
+//   no new file can be made (a folder the user may not write) is written in
+//   place instead, after its old content has been secured: in a copy beside it
+//   that has reached the disk, or in memory where no copy can be made there.
+//   A failed write puts the old content back.
 // On any failure the old file is as it was and FileError says why.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 

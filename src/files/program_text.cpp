@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/substitution.h"
 #include "platform/cp1251.h"
 
 namespace divere {
@@ -221,12 +222,76 @@ TableRows ReadProgramText(const std::filesystem::path& path, std::string* warnin
   }
 }
 
+namespace {
+
+TableRows RowsWithWarnings(const std::string& text, const std::string& encodingWarning,
+                           std::vector<std::string>* warnings) {
+  if (warnings && !encodingWarning.empty()) warnings->push_back(encodingWarning);
+  return LinesToGrid(SplitLines(text), warnings);
+}
+
+}  // namespace
+
+TableRows ParseProgramText(std::string_view bytes, std::vector<std::string>* warnings) {
+  std::string encodingWarning;
+  const std::string text = DecodeProgramText(bytes, &encodingWarning);
+  return RowsWithWarnings(text, encodingWarning, warnings);
+}
+
+TableRows ReadProgramText(const std::filesystem::path& path, std::vector<std::string>* warnings) {
+  try {
+    std::string encodingWarning;
+    const std::string text = ReadTextFile(path, &encodingWarning);
+    return RowsWithWarnings(text, encodingWarning, warnings);
+  } catch (const std::bad_alloc&) {
+    throw FileError("недостаточно памяти для чтения файла");
+  }
+}
+
 std::string SerializeProgramText(const TableRows& rows) { return LinesText(GridToLines(rows)); }
+
+namespace {
+
+// Why import would not read `row` back as export writes it, or nothing.
+std::string ExportRefusal(const TableRow& row, std::size_t number) {
+  struct Cell {
+    const char* name;
+    std::string_view text;
+    bool tabSplits;  // a TAB in it would start the next cell
+  };
+  const Cell cells[] = {{"образце", TrimControls(row.PatternCell), true},
+                        {"замене", TrimControls(row.ReplacementCell), true},
+                        {"комментарии", TrimControls(row.CommentCell), false}};
+  const std::string where = "строка " + std::to_string(number) + " таблицы: в ";
+  const std::string why = ", а в текстовом файле так строку не записать";
+  for (const Cell& cell : cells) {
+    if (cell.tabSplits && cell.text.find('\t') != std::string_view::npos)
+      return where + cell.name + " есть знак табуляции" + why;
+    if (cell.text.find_first_of("\r\n") != std::string_view::npos)
+      return where + cell.name + " есть перевод строки" + why;
+    if (cell.text.find('\0') != std::string_view::npos)
+      return where + cell.name + " есть символ с кодом 0" + why;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string ProgramTextBytes(const TableRows& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (const std::string refusal = ExportRefusal(rows[i], i + 1); !refusal.empty()) throw FileError(refusal);
+  std::string text = SerializeProgramText(rows);
+  // Import reads text that is well-formed UTF-8 as UTF-8; CP1251 whose bytes
+  // happen to form it is written as UTF-8 with its mark instead, which
+  // import reads back byte for byte.
+  if (cp1251::LooksLikeUtf8(text) || BomOf(text) != Bom::None) return std::string(kUtf8Bom) + cp1251::ToUtf8(text);
+  return text;
+}
 
 void WriteProgramText(const std::filesystem::path& path, const TableRows& rows) {
   std::string bytes;
   try {
-    bytes = SerializeProgramText(rows);
+    bytes = ProgramTextBytes(rows);
   } catch (const std::bad_alloc&) {
     throw FileError("недостаточно памяти для записи файла");
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/program_table.h"
 #include "files/file_io.h"
@@ -37,10 +38,21 @@ std::string ReadTextFile(const std::filesystem::path& path, std::string* warning
 // The table rebuilt from a program text; throws FileError.
 TableRows ParseProgramText(std::string_view bytes, std::string* warning = nullptr);
 TableRows ReadProgramText(const std::filesystem::path& path, std::string* warning = nullptr);
+// The table rebuilt from a program text; `warnings`, when given, receives
+// what the reader could not take for certain: a "#" after a quote in the
+// arrow form, and a text that is nearly UTF-8 read as CP1251. Throws FileError.
+TableRows ParseProgramText(std::string_view bytes, std::vector<std::string>* warnings);
+TableRows ReadProgramText(const std::filesystem::path& path, std::vector<std::string>* warnings);
 // GridToLines(rows), each line followed by CR LF.
 std::string SerializeProgramText(const TableRows& rows);
-// Writes GridToLines(rows), each line followed by CR LF, as WriteFileAtomically
-// does; throws FileError.
+// The bytes of the file that export writes: SerializeProgramText, in CP1251,
+// unless those bytes would read back as UTF-8, then in UTF-8 after a
+// byte-order mark. Throws FileError naming the table row when a row holds
+// what the text form cannot carry (a TAB in the pattern or the replacement,
+// a line break or a NUL character in any cell), so that import always reads
+// back the rows export wrote.
+std::string ProgramTextBytes(const TableRows& rows);
+// Writes ProgramTextBytes(rows) as WriteFileAtomically does; throws FileError.
 void WriteProgramText(const std::filesystem::path& path, const TableRows& rows);
 
 }  // namespace divere

@@ -251,10 +251,61 @@ std::vector<std::string> GridToLines(const TableRows& rows) {
   return lines;
 }
 
-TableRows LinesToGrid(const std::vector<std::string>& lines) {
+namespace {
+
+// LinesToGrid keeps this many warnings, then only counts them.
+constexpr std::size_t kMaxWarnings = 100;
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// A replacement cell without its terminal mark: trimmed, then a leading or
+// else a trailing "." taken off and trimmed again, as a row is read.
+std::string_view WithoutTerminalMark(std::string_view cell) {
+  cell = TrimControls(cell);
+  if (!cell.empty() && cell.front() == '.') return TrimControls(cell.substr(1));
+  if (!cell.empty() && cell.back() == '.') return TrimControls(cell.substr(0, cell.size() - 1));
+  return cell;
+}
+
+// Whether the replacement cell is a whole word in quotes.
+bool IsQuotedWord(std::string_view cell) {
+  const std::string_view word = WithoutTerminalMark(cell);
+  return word.size() >= 2 && IsQuote(word.front()) && word.back() == word.front();
+}
+
+// Where the comment of an arrow line's right side begins: at its "#", unless
+// the replacement is a word in quotes, whose own "#" belongs to it; then at
+// the first "#" that comes after the word has closed. npos when there is no
+// comment. `warning` is set when the line can be read more than one way.
+std::size_t CommentStart(std::string_view right, std::size_t lineNumber, std::string& warning) {
+  const std::size_t first = right.find('#');
+  if (first == std::string_view::npos) return first;
+  std::string_view word = right;
+  if (!word.empty() && word.front() == '.') word = TrimControls(word.substr(1));
+  if (word.empty() || !IsQuote(word.front())) return first;
+  std::vector<std::size_t> ends;  // the "#" after a closed word, or npos for the whole side
+  for (std::size_t h = first; h != std::string_view::npos; h = right.find('#', h + 1))
+    if (IsQuotedWord(right.substr(0, h))) ends.push_back(h);
+  if (IsQuotedWord(right)) ends.push_back(std::string_view::npos);
+  const std::string line = "строка " + std::to_string(lineNumber) + ": ";
+  if (ends.empty()) {
+    warning = line + "кавычка в замене не закрыта, знак «#» прочитан как начало комментария";
+    return first;
+  }
+  if (ends.size() > 1)
+    warning = line + "знак «#» после слова в кавычках прочитан как начало комментария, хотя он может быть и частью слова";
+  return ends.front();
+}
+
+}  // namespace
+
+TableRows LinesToGrid(const std::vector<std::string>& lines, std::vector<std::string>* warnings) {
   TableRows rows(lines.size() + 1);
   std::size_t filled = 0;
+  std::size_t lineNumber = 0;
+  std::size_t warned = 0;
   for (const std::string& line : lines) {
+    ++lineNumber;
     const std::string s = TrimSpaces(line);
     if (s.empty()) continue;
     const std::string_view sv = s;
@@ -273,7 +324,13 @@ TableRows LinesToGrid(const std::vector<std::string>& lines) {
       // Arrow form: the sides are stripped once; the pieces around "#" are not.
       row.PatternCell = TrimControls(sv.substr(0, arrow));
       std::string_view right = TrimControls(sv.substr(arrow + 2));
-      if (const std::size_t hash = right.find('#'); hash != std::string_view::npos) {
+      std::string warning;
+      const std::size_t hash = CommentStart(right, lineNumber, warning);
+      if (warnings && !warning.empty()) {
+        // A file of nothing but such lines must not fill the memory with them.
+        if (++warned <= kMaxWarnings) warnings->push_back(std::move(warning));
+      }
+      if (hash != std::string_view::npos) {
         row.CommentCell = right.substr(hash + 1);
         right = right.substr(0, hash);
       }
@@ -283,6 +340,7 @@ TableRows LinesToGrid(const std::vector<std::string>& lines) {
     }
     ++filled;
   }
+  if (warned > kMaxWarnings) warnings->push_back("ещё предупреждений: " + std::to_string(warned - kMaxWarnings));
   return rows;
 }
 

@@ -78,7 +78,11 @@ std::string LinesText(const std::vector<std::string>& lines);
 // One line "pattern TAB replacement TAB comment" per row that is not blank.
 std::vector<std::string> GridToLines(const TableRows& rows);
 // The table rebuilt from lines in the TAB or the arrow form: one row per line
-// taken, then empty rows up to lines + 1 rows in all.
-TableRows LinesToGrid(const std::vector<std::string>& lines);
+// taken, then empty rows up to lines + 1 rows in all. In the arrow form a "#"
+// inside a quoted replacement belongs to the word; where a line leaves open
+// whether a "#" starts the comment, `warnings` (when given) gets a message
+// naming the line (1-based); after the first hundred, one more message
+// gives the number of the rest.
+TableRows LinesToGrid(const std::vector<std::string>& lines, std::vector<std::string>* warnings = nullptr);
 
 }  // namespace divere

@@ -34,7 +34,7 @@ bool FileExists(const fs::path& path) {
 
 // The caption from its first space on, that space included; the whole
 // caption when it has none.
-std::string Shown(const std::string& caption) {
+std::string ShownPart(const std::string& caption) {
   const std::size_t space = caption.find(' ');
   return space == std::string::npos ? caption : caption.substr(space);
 }
@@ -84,68 +84,82 @@ std::vector<fs::path> TzqFileHistory::Files() {
   return files;
 }
 
-void TzqFileHistory::LoadHistory() {
-  CheckMenu();
-  if (!registry_.KeyExists(Key())) return;
-  const int f = FirstIndex();
-  if (f < 0) return;
-  int next = f;
-  std::vector<fs::path> seen;
-  for (int n = 1; n <= FileMenu->Count(); ++n) {
+std::vector<TzqFileHistory::Entry> TzqFileHistory::ReadStore(const std::vector<Entry>& keep) {
+  std::vector<Entry> entries;
+  if (!registry_.KeyExists(Key())) return entries;
+  for (int n = 1; n <= FileMenu->Count() && static_cast<int>(entries.size()) < count_; ++n) {
     const std::optional<std::string> value = registry_.ReadString(Key(), "File" + std::to_string(n));
     if (!value) break;  // not a string: the entries found so far stay
-    const fs::path path = FileOfCaption(*value);
-    if (path.empty() || !FileExists(path) || next - f >= count_) continue;
-    if (std::any_of(seen.begin(), seen.end(), [&](const fs::path& p) { return SameFileName(p, path); })) continue;
-    MenuItem* item = FileMenu->Item(next);
-    if (!item) break;
-    item->SetVisible(true);
-    item->SetCaption(Numbered(next - f + 1, Shown(*value)));
-    ++next;
-    seen.push_back(path);
+    Entry entry{FileOfCaption(*value), ShownPart(*value)};
+    if (entry.file.empty() || Contains(entries, entry.file)) continue;
+    if (!FileExists(entry.file) && !Contains(keep, entry.file)) continue;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::vector<TzqFileHistory::Entry> TzqFileHistory::Shown() {
+  std::vector<Entry> entries;
+  for (int k = 1; k <= count_; ++k) {
+    MenuItem* slot = Slot(k);
+    if (!slot || !slot->Visible()) break;
+    entries.push_back({FileOfCaption(slot->Caption()), ShownPart(slot->Caption())});
+  }
+  return entries;
+}
+
+bool TzqFileHistory::Contains(const std::vector<Entry>& entries, const fs::path& file) {
+  return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return SameFileName(e.file, file); });
+}
+
+void TzqFileHistory::Show(const std::vector<Entry>& entries) {
+  const int f = FirstIndex();
+  if (f < 0) return;
+  for (int k = 1; k <= count_; ++k) {
+    MenuItem* slot = Slot(k);
+    if (!slot) break;
+    const bool used = k <= static_cast<int>(entries.size());
+    if (used) slot->SetCaption(Numbered(k, entries[static_cast<std::size_t>(k - 1)].shown));
+    slot->SetVisible(used);
+  }
+  if (!entries.empty())
     if (MenuItem* separator = FileMenu->Item(f - 1)) separator->SetVisible(true);
+}
+
+void TzqFileHistory::LoadHistory() {
+  CheckMenu();
+  if (!registry_.KeyExists(Key()) || FirstIndex() < 0) return;
+  const std::vector<Entry> entries = ReadStore({});
+  if (!entries.empty()) Show(entries);
+}
+
+void TzqFileHistory::Merge(const Entry* added) {
+  // What this copy shows goes after what the store holds now, so that an
+  // entry another running copy wrote meanwhile is kept and stays in its place.
+  const std::vector<Entry> own = Shown();
+  std::vector<Entry> merged;
+  if (added) merged.push_back(*added);
+  for (std::vector<Entry> part : {ReadStore(own), own}) {
+    for (Entry& e : part)
+      if (static_cast<int>(merged.size()) < count_ && !Contains(merged, e.file)) merged.push_back(std::move(e));
+  }
+  if (merged.empty()) return;
+  Show(merged);
+  for (std::size_t k = 0; k < merged.size(); ++k) {
+    const int n = static_cast<int>(k) + 1;
+    registry_.WriteString(Key(), "File" + std::to_string(n), Numbered(n, merged[k].shown));
   }
 }
 
 void TzqFileHistory::SaveHistory() {
   CheckMenu();
-  for (int k = 1; k <= count_; ++k) {
-    MenuItem* slot = Slot(k);
-    if (!slot || !slot->Visible()) break;
-    registry_.WriteString(Key(), "File" + std::to_string(k), slot->Caption());
-  }
+  Merge(nullptr);
 }
 
 void TzqFileHistory::AddFile(const fs::path& fileName) {
   CheckMenu();
-  const std::string name = fileName.string();
-  int found = 0;
-  for (int k = 1; k <= count_; ++k) {
-    MenuItem* slot = Slot(k);
-    if (!slot) break;
-    if (slot->Visible() && SameFileName(FileOfCaption(slot->Caption()), fileName)) {
-      found = k;
-      break;
-    }
-  }
-  if (found > 0) {
-    for (int k = found; k >= 2; --k) Slot(k)->SetCaption(Numbered(k, Shown(Slot(k - 1)->Caption())));
-    Slot(1)->SetCaption("&1 " + name);
-  } else {
-    if (MenuItem* separator = FileMenu->Item(FirstIndex() - 1)) separator->SetVisible(true);
-    for (int k = count_; k >= 2; --k) {
-      MenuItem* slot = Slot(k);
-      MenuItem* above = Slot(k - 1);
-      if (!slot || !above) continue;
-      slot->SetCaption(Numbered(k, Shown(above->Caption())));
-      slot->SetVisible(above->Visible());
-    }
-    if (MenuItem* first = Slot(1)) {
-      first->SetCaption("&1 " + name);
-      first->SetVisible(true);
-    }
-  }
-  SaveHistory();
+  const Entry added{fileName, " " + fileName.string()};
+  Merge(&added);
 }
 
 }  // namespace divere

@@ -47,10 +47,15 @@ class TzqFileHistory {
   // Fills the slots from the store: files that no longer exist and repeated
   // names are left out, the rest close up from slot 1.
   void LoadHistory();
-  // Writes the visible slots to the store.
+  // Writes the list to the store, merged with what the store holds now:
+  // another copy of the program may have written since. The store's
+  // entries, newest first, then this copy's entries that it lacks, with
+  // no name twice and at most Count in all; the slots then show that list.
+  // So a copy never drops an entry another copy added.
   void SaveHistory();
   // Puts `fileName` into slot 1, moving the other entries down, and writes
-  // the list back at once, so a crash loses nothing.
+  // the list back at once (merged as SaveHistory merges), so a crash loses
+  // nothing.
   void AddFile(const std::filesystem::path& fileName);
 
   // The file of a slot's caption: the caption from its fourth character on.
@@ -59,7 +64,24 @@ class TzqFileHistory {
   std::vector<std::filesystem::path> Files();
 
  private:
+  // A file of the list and the caption's part that shows it (from its
+  // first space on).
+  struct Entry {
+    std::filesystem::path file;
+    std::string shown;
+  };
+
   void CheckMenu() const;
+  // The store's entries as LoadHistory takes them, at most Count; a file
+  // that has gone is kept when `keep` holds it.
+  std::vector<Entry> ReadStore(const std::vector<Entry>& keep);
+  // The entries of the visible slots.
+  std::vector<Entry> Shown();
+  static bool Contains(const std::vector<Entry>& entries, const std::filesystem::path& file);
+  // Shows `entries` in the slots from slot 1 and hides the rest.
+  void Show(const std::vector<Entry>& entries);
+  // Writes the list merged with the store's, with `added` first if given.
+  void Merge(const Entry* added);
   int FirstIndex();
   MenuItem* Slot(int k);  // slot k, 1-based; null past the menu's end
   static std::string Numbered(int k, const std::string& caption);

@@ -1,11 +1,13 @@
-// The program entry: the application and its icon, Qt's Russian texts, the
-// windows (the main window, the about box, the help window, the protocol
-// window, in this order; only the main window is shown), and the task
-// file named on the command line (or opened from the desktop, which names it
-// the same way).
+// The program entry: the application and its icon, Russian for Qt's own
+// texts whatever the system's locale, the windows (the main window, the
+// about box, the help window, the protocol window, in this order; only the
+// main window is shown), and the task file named on the command line (or
+// opened from the desktop, which names it the same way).
 
 #include <QApplication>
-#include <QStringList>
+
+#include <filesystem>
+#include <string>
 
 #include "info/about_box.h"
 #include "info/help_form.h"
@@ -15,11 +17,12 @@
 #include "protocol/protocol_win.h"
 
 int main(int argc, char** argv) {
+  // Takes Qt's own options (-style, -platform, ...) out of argv.
   QApplication app(argc, argv);
   app.setWindowIcon(divere::AppIcon());
   // The desktop entry's name, so the window and its file ties find it.
   QGuiApplication::setDesktopFileName(QStringLiteral("divere"));
-  divere::InstallQtRussianTranslation(app);
+  divere::UseRussianForQtTexts(app);
   divere::QtDialogs dialogs;
   divere::TMainForm form(dialogs);
   dialogs.SetOwner(&form);
@@ -30,7 +33,8 @@ int main(int argc, char** argv) {
   form.HelpForm = &helpForm;
   form.SetProtocolWin(&protocolWin);
   form.show();
-  const QStringList args = QCoreApplication::arguments();
-  if (args.size() > 1) form.OpenTaskFile(divere::QStringToPath(args.at(1)));
+  // The file's name as its bytes: a name that is not UTF-8 (a task from a
+  // CP1251 system) has no faithful QString form.
+  if (argc > 1) form.OpenTaskFile(std::filesystem::path(std::string(argv[1])));
   return app.exec();
 }

@@ -56,12 +56,18 @@ fs::path ChangeFileExt(const fs::path& name, const std::string& ext) {
   return result;
 }
 
-// The local file a drag brings, if any.
+// The local file a drag brings, if any, by the bytes its URL encodes: a
+// name that is not UTF-8 (a task from a CP1251 system) has no QString form.
 std::optional<fs::path> DraggedFile(const QMimeData* mime) {
   if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return std::nullopt;
   const QUrl url = mime->urls().front();
   if (!url.isLocalFile()) return std::nullopt;
-  return QStringToPath(url.toLocalFile());
+  QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  const QString host = url.host();
+  if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+    path.prepend("//" + host.toUtf8());
+  if (path.isEmpty()) return std::nullopt;
+  return fs::path(path.toStdString());
 }
 
 // Takes drags of files over the window and its fields, whose own drop would
@@ -321,8 +327,9 @@ void TMainForm::ImportMIClick() {
   if (!chosen) return;
   ImportDialog.FileName = *chosen;
   TableRows rows;
+  std::vector<std::string> warnings;
   try {
-    rows = ReadProgramText(*chosen);
+    rows = ReadProgramText(*chosen, &warnings);
   } catch (const std::exception& e) {
     MessageDlgDef(dialogs_, "Не удалось загрузить файл " + Shown(FullPath(*chosen)), MessageKind::Error,
                   MessageButtons::Ok, 0, DialogButton::Ok, e.what());
@@ -334,6 +341,16 @@ void TMainForm::ImportMIClick() {
   TableRowsReplaced();
   ProgramReplaced();
   SetTaskModified();
+  if (!warnings.empty()) {
+    // What the reader could not take for certain, line by line; a long list
+    // is cut so the box fits on the screen.
+    constexpr std::size_t kShown = 10;
+    std::string detail;
+    for (std::size_t i = 0; i < warnings.size() && i < kShown; ++i) detail += (i ? "\n" : "") + warnings[i];
+    if (warnings.size() > kShown) detail += "\n(показаны первые " + std::to_string(kShown) + ")";
+    MessageDlgDef(dialogs_, "Программа загружена из файла " + Shown(FullPath(*chosen)) + ", но не всё в нём однозначно.",
+                  MessageKind::Warning, MessageButtons::Ok, 0, DialogButton::Ok, detail);
+  }
 }
 
 void TMainForm::ExportMIClick() {

@@ -35,7 +35,11 @@ class QtDialogs : public Dialogs {
 // The caption of a box of the kind: "Информация", "Предупреждение", "Ошибка", "Подтверждение".
 QString MessageCaption(MessageKind kind);
 
-// "Name|*.ext|Name|*.*" as Qt's name filters: "Name (*.ext)", "Name (*.*)".
+// "Name|*.ext|Name|*.*" as Qt's name filters, each the caption followed by
+// its patterns in brackets ("Name (*.ext)"), for a dialog that hides those
+// brackets (QFileDialog::HideNameFilterDetails): it shows each caption
+// exactly as given, "Все файлы" as "Все файлы" and "Все файлы (*.*)" as
+// "Все файлы (*.*)".
 QStringList QtNameFilters(const std::string& filter);
 
 // Loads Qt's own Russian translation (qtbase_ru.qm from Qt's translations
@@ -43,7 +47,15 @@ QStringList QtNameFilters(const std::string& filter);
 // Returns false when the file is not there.
 bool InstallQtRussianTranslation(QCoreApplication& app);
 
-// Native path <-> QString.
+// Russian for Qt's own texts whatever the system's locale: Russian as the
+// default locale (numbers, dates, file types), Qt's Russian translation,
+// and the few texts of the file dialog that translation lacks. Returns
+// whether Qt's translation was found.
+bool UseRussianForQtTexts(QCoreApplication& app);
+
+// Native path <-> QString. A path component that is not UTF-8 (a name from a
+// CP1251 system) is shown as CP1251, which has no way back to the same bytes:
+// code that must reach the file keeps the path's bytes.
 QString PathToQString(const std::filesystem::path& path);
 std::filesystem::path QStringToPath(const QString& path);
 

@@ -30,6 +30,7 @@
 #include "files/task_file.h"
 #include "files/temp_dir.h"
 #include "files/test_cases.h"
+#include "main/check_set_file.h"
 
 // ---- Seen from outside: the save's calls of fsync and rename ---------------
 
@@ -314,6 +315,116 @@ TEST(Saving, KeepsTheOwnerOfAFileItMayWrite) {
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 0777, 0666u);
   EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+// A shared class folder: the folder belongs to another user and only they may
+// add files to it (mode 755), but the task in it is one the student may
+// write. Every save (task, export, cases) writes it in place, keeping its
+// owner, mode and inode; a failed write puts the old content back although
+// there is nowhere beside the file to keep a copy.
+TEST(Saving, AFileTheUserMayWriteInAFolderTheyMayNotWrite) {
+  if (!CanActAsOtherUsers()) GTEST_SKIP() << "needs the superuser to act as a student (run the tests as root, as CI does)";
+  struct Writer {
+    const char* name;
+    std::function<void(const fs::path&, std::size_t)> write;  // writes content of about the given size
+    std::function<std::string(std::size_t)> expected;
+  };
+  const std::vector<Writer> writers = {
+      {"task", [](const fs::path& p, std::size_t n) { SaveTask(p, Task{std::string(n, 'c'), "w", {{"a", "b", ""}}}); },
+       [](std::size_t n) { return SerializeTask(Task{std::string(n, 'c'), "w", {{"a", "b", ""}}}); }},
+      {"export", [](const fs::path& p, std::size_t n) { WriteProgramText(p, {{"a", std::string(n, 'b'), ""}}); },
+       [](std::size_t n) { return "a\t" + std::string(n, 'b') + "\t\r\n"; }},
+      {"cases", [](const fs::path& p, std::size_t n) { WriteTestCases(p, {{"a", std::string(n, 'b')}}); },
+       [](std::size_t n) { return "\xEF\xBB\xBF" "a\t" + std::string(n, 'b') + "\r\n"; }},
+  };
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.name);
+    TempDir dir;
+    const std::string old = "old content";
+    const fs::path file = dir.Write("task.nma", old);
+    ::chmod(file.c_str(), 0666);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+
+    // Saved: in place, nothing else left in the folder.
+    EXPECT_EQ(AsUser(kStudent, [&] { return ErrorOf([&] { w.write(file, 10); }); }), "(no error)");
+    EXPECT_EQ(ReadAll(file), w.expected(10));
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(dir.EntryCount(), 1u);
+
+    // A write that fails part of the way puts back what was there.
+    const std::string saved = ReadAll(file);
+    EXPECT_EQ(AsUser(kStudent, [&] {
+                rlimit small{4096, 4096};
+                std::signal(SIGXFSZ, SIG_IGN);
+                setrlimit(RLIMIT_FSIZE, &small);
+                return ErrorOf([&] { w.write(file, 64 * 1024); });
+              }),
+              "файл стал бы слишком большим");
+    EXPECT_EQ(ReadAll(file), saved);
+    EXPECT_EQ(dir.EntryCount(), 1u);
+
+    // A new file still cannot be made there.
+    EXPECT_EQ(AsUser(kStudent, [&] { return ErrorOf([&] { w.write(dir / "new.nma", 10); }); }),
+              "нет прав на запись в папку файла");
+    EXPECT_FALSE(fs::exists(dir / "new.nma"));
+  }
+}
+
+// In a sticky folder anyone may write (like /tmp), a link is followed only
+// when it belongs to the user who saves or to the folder's owner, whatever
+// the system's fs.protected_symlinks says: otherwise another user could
+// point a name the user is about to save to at the user's own files.
+TEST(Saving, LinksOfOtherUsersInStickySharedFoldersAreNotFollowed) {
+  if (!CanActAsOtherUsers()) GTEST_SKIP() << "needs the superuser to act as two users (run the tests as root, as CI does)";
+  struct Case {
+    const char* name;
+    uid_t linkOwner;
+    mode_t folderMode;
+    bool dangling;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link, sticky shared folder", kOtherUser, 01777, false, false},
+      {"another user's dangling link, sticky shared folder", kOtherUser, 01777, true, false},
+      {"own link, sticky shared folder", kStudent, 01777, false, true},
+      {"the folder owner's link, sticky shared folder", 0, 01777, false, true},
+      {"another user's link, shared folder without the sticky bit", kOtherUser, 0777, false, true},
+      {"another user's link, sticky folder others may not write", kOtherUser, 01775, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    // The student's own folder and file, which the link points at.
+    const fs::path home = dir / "home";
+    fs::create_directory(home);
+    const fs::path own = dir.Write("home/own.nma", "own");
+    ASSERT_EQ(chown(home.c_str(), kStudent, kStudent), 0);
+    ASSERT_EQ(chown(own.c_str(), kStudent, kStudent), 0);
+    const fs::path target = c.dangling ? home / "made.nma" : own;
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+    const fs::path link = shared / "task.nma";
+    fs::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+    const std::string message = AsUser(kStudent, [&] { return ErrorOf([&] { SaveTask(link, Task{}); }); });
+    if (c.followed) {
+      EXPECT_EQ(message, "(no error)");
+      EXPECT_EQ(ReadAll(target), kEmpty14);
+    } else {
+      EXPECT_EQ(message, "это символическая ссылка другого пользователя в общей папке; по такой ссылке файл не записывается");
+      EXPECT_EQ(ReadAll(own), "own");
+      EXPECT_FALSE(fs::exists(home / "made.nma"));
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), target);
+  }
 }
 
 TEST(Saving, FollowsLinksAndKeepsThemLinks) {

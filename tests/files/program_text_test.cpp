@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cp.h"
+#include "engine/substitution.h"
 #include "files/temp_dir.h"
 
 namespace divere {
@@ -28,6 +29,52 @@ TEST(ProgramTextRead, BothLineForms) {
   const std::string text = Cp("а\tб\tпервая\r\n# not a rule\r\n\r\n'в' -> 'г'. # вторая\nд->\r");
   EXPECT_EQ(ParseProgramText(text), (TableRows{Row(Cp("а"), Cp("б"), Cp("первая")), Row(Cp("'в'"), Cp("'г'. "), Cp(" вторая")),
                                                Row(Cp("д"), ""), Row("", ""), Row("", ""), Row("", "")}));
+}
+
+// In the arrow form a "#" inside a quoted replacement belongs to the word;
+// where a line leaves open what was meant, the import says so with the
+// line's number and reads the "#" as the comment's start.
+TEST(ProgramTextRead, AHashInsideQuotesBelongsToTheWord) {
+  struct Case {
+    const char* line;
+    TableRow row;
+    std::string warning;
+  };
+  const std::string ambiguous =
+      "строка 2: знак «#» после слова в кавычках прочитан как начало комментария, хотя он может быть и частью слова";
+  const std::string unclosed = "строка 2: кавычка в замене не закрыта, знак «#» прочитан как начало комментария";
+  const std::vector<Case> cases = {
+      {"a -> \"#b\"", Row("a", "\"#b\""), ""},
+      {"a -> '#b'. # c", Row("a", "'#b'. ", " c"), ""},
+      {"a -> .\"x#y\"", Row("a", ".\"x#y\""), ""},
+      {"a -> \"#\" #", Row("a", "\"#\" ", ""), ""},
+      {"a -> b # c", Row("a", "b ", " c"), ""},
+      {"a -> b\"#\"", Row("a", "b\"", "\""), ""},
+      {"a -> \"x\"#\"y\"", Row("a", "\"x\"", "\"y\""), ambiguous},
+      {"a -> \"x\" # c \"y\"", Row("a", "\"x\" ", " c \"y\""), ambiguous},
+      {"a -> \"#b", Row("a", "\"", "b"), unclosed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> warnings;
+    const TableRows rows = ParseProgramText(std::string("x -> y\r\n") + c.line + "\r\n", &warnings);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], c.row);
+    EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+  }
+  // The encoding's warning comes with them.
+  std::vector<std::string> warnings;
+  ParseProgramText("а -> б\r\nв -> \"#\xFF", &warnings);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[1], unclosed);
+  // A hundred are kept, the rest counted.
+  std::string many;
+  for (int i = 0; i < 150; ++i) many += "a -> \"#\r\n";
+  warnings.clear();
+  EXPECT_EQ(ParseProgramText(many, &warnings).size(), 151u);
+  ASSERT_EQ(warnings.size(), 101u);
+  EXPECT_EQ(warnings[99], "строка 100: кавычка в замене не закрыта, знак «#» прочитан как начало комментария");
+  EXPECT_EQ(warnings[100], "ещё предупреждений: 50");
 }
 
 TEST(ProgramTextRead, EmptyFileGivesOneEmptyRow) {
@@ -123,11 +170,76 @@ TEST(ProgramTextWrite, LinesWithCrLf) {
 
 TEST(ProgramTextDisk, ExportThenImportMovesRowsUp) {
   TempDir dir;
-  const TableRows rows = {Row("", ""), Row(" a ", "b", "c"), Row("", ""), Row(Cp("я"), "", ""), Row("x\ty", "z")};
+  const TableRows rows = {Row("", ""), Row(" a ", "b", "c"), Row("", ""), Row(Cp("я"), "", "")};
   WriteProgramText(dir / "p.txt", rows);
-  EXPECT_EQ(ReadAll(dir / "p.txt"), "a\tb\tc\r\n" + Cp("я") + "\t\t\r\nx\ty\tz\t\r\n");
-  EXPECT_EQ(ReadProgramText(dir / "p.txt"),
-            (TableRows{Row("a", "b", "c"), Row(Cp("я"), ""), Row("x", "y", "z\t"), Row("", "")}));
+  EXPECT_EQ(ReadAll(dir / "p.txt"), "a\tb\tc\r\n" + Cp("я") + "\t\t\r\n");
+  EXPECT_EQ(ReadProgramText(dir / "p.txt"), (TableRows{Row("a", "b", "c"), Row(Cp("я"), ""), Row("", "")}));
+  EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+// Whatever export writes, import reads back as the same rows, with their
+// cells stripped as export strips them: awkward rows one by one and all
+// together.
+TEST(ProgramTextDisk, ExportedRowsImportAsTheyWere) {
+  const std::vector<TableRow> awkward = {
+      Row("a", "\"#b\"", "# c"),
+      Row("#", "#", "#"),
+      Row("\"a", "b\"", "\""),
+      Row("'", "''", "'#'"),
+      Row("a->b", "->", "x -> y # z"),
+      Row("  a  ", " \t b \t ", "  c  "),
+      Row(".", ".", "."),
+      Row("", ".", ""),
+      Row("", "", "только комментарий"),
+      Row("a", "", ""),
+      Row("", "x", ""),
+      Row("x", "y", "табуляция\tв\tкомментарии"),
+      Row(Cp("яюя"), "b"),      // CP1251 bytes of a UTF-16 byte-order mark
+      Row(Cp("юяю"), "b"),
+      Row(Cp("ВЁ"), Cp("Р°")),  // CP1251 bytes that form UTF-8
+      Row(Cp("п»ї"), "b"),      // those of the UTF-8 byte-order mark
+      Row(Cp("Дивере"), Cp("«а»"), Cp("№ 1")),
+      Row("\x98", "\x01x\x7F"),
+  };
+  auto stripped = [](const TableRow& r) {
+    return TableRow{std::string(TrimControls(r.PatternCell)), std::string(TrimControls(r.ReplacementCell)),
+                    std::string(TrimControls(r.CommentCell))};
+  };
+  TempDir dir;
+  const auto path = dir / "p.txt";
+  for (const TableRow& row : awkward) {
+    SCOPED_TRACE(testing::PrintToString(row));
+    WriteProgramText(path, {row});
+    EXPECT_EQ(ReadProgramText(path), (TableRows{stripped(row), Row("", "")}));
+  }
+  WriteProgramText(path, awkward);
+  TableRows expected;
+  for (const TableRow& row : awkward) expected.push_back(stripped(row));
+  expected.push_back(Row("", ""));
+  EXPECT_EQ(ReadProgramText(path), expected);
+}
+
+// A row the text form cannot carry is refused, naming it, and nothing is
+// written.
+TEST(ProgramTextDisk, RowsTheTextFormCannotCarryAreRefused) {
+  const std::pair<TableRow, std::string> cases[] = {
+      {Row("a\tb", "c"), "строка 3 таблицы: в образце есть знак табуляции, а в текстовом файле так строку не записать"},
+      {Row("a", "b\tc"), "строка 3 таблицы: в замене есть знак табуляции, а в текстовом файле так строку не записать"},
+      {Row("a", "b", "c\rd"), "строка 3 таблицы: в комментарии есть перевод строки, а в текстовом файле так строку не записать"},
+      {Row("a\nb", "c"), "строка 3 таблицы: в образце есть перевод строки, а в текстовом файле так строку не записать"},
+      {Row("a", "b\0c"s), "строка 3 таблицы: в замене есть символ с кодом 0, а в текстовом файле так строку не записать"},
+  };
+  TempDir dir;
+  const auto path = dir.Write("p.txt", "old");
+  for (const auto& [row, message] : cases) {
+    try {
+      WriteProgramText(path, {Row("x", "y"), Row("", ""), row});
+      ADD_FAILURE() << "not refused: " << testing::PrintToString(row);
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+    EXPECT_EQ(ReadAll(path), "old");
+  }
   EXPECT_EQ(dir.EntryCount(), 1u);
 }
 

@@ -15,9 +15,13 @@
 #include <gtest/gtest.h>
 
 #if defined(__unix__)
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #endif
 
 #include "engine/program_table.h"
@@ -85,5 +89,56 @@ void WithSmallFileLimit(F&& f) {
   f();
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
+}
+#endif
+
+#if defined(__unix__)
+// Users the tests act as where permissions matter; they need not exist in
+// the user database.
+inline constexpr uid_t kStudent = 65534;  // "nobody" on Debian
+inline constexpr uid_t kOtherUser = 65533;
+
+// Whether this process may act as another user (only the superuser may).
+inline bool CanActAsOtherUsers() { return geteuid() == 0; }
+
+// Runs `f` in a child process that has become the user `uid` (group the
+// same number, no supplementary groups) and returns what `f` returned, or
+// what went wrong. Only the superuser can do this; callers skip otherwise.
+inline std::string AsUser(uid_t uid, const std::function<std::string()>& f) {
+  int channel[2];
+  if (pipe(channel) != 0) return "(pipe failed)";
+  const pid_t pid = fork();
+  if (pid < 0) return "(fork failed)";
+  if (pid == 0) {
+    close(channel[0]);
+    std::string answer;
+    if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) {
+      answer = "(could not become user " + std::to_string(uid) + ")";
+    } else {
+      try {
+        answer = f();
+      } catch (const std::exception& e) {
+        answer = std::string("(exception) ") + e.what();
+      }
+    }
+    const char* p = answer.data();
+    std::size_t left = answer.size();
+    while (left > 0) {
+      const ssize_t w = write(channel[1], p, left);
+      if (w <= 0) break;
+      p += w;
+      left -= static_cast<std::size_t>(w);
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  close(channel[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) return "(the child process died)";
+  return answer;
 }
 #endif

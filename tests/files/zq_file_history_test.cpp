@@ -138,6 +138,46 @@ TEST_F(FileHistoryTest, NamesAreComparedAsTheFileSystemDoes) {
   EXPECT_EQ(loaded.Files().front(), longName);
 }
 
+// Two copies of the program share the store. Each writes its list merged
+// with what the store holds then, newest first: neither drops what the
+// other added, and only the list's length pushes entries out.
+TEST_F(FileHistoryTest, TwoCopiesKeepEachOthersEntries) {
+  const std::string a = File("a.nma"), b = File("b.nma"), c = File("c.nma");
+  store.keys[kKey]["File1"] = "&1 " + a;
+  auto copyA = Make();
+  copyA->LoadHistory();
+  TestMenu menuB;
+  auto copyB = std::make_unique<TzqFileHistory>(store);
+  copyB->RegKey = "\\Software\\Keldo\\Divere\\1.0";
+  copyB->FileMenu = &menuB;
+  copyB->FirstItem = menuB.First();
+  copyB->LoadHistory();
+
+  // B opens b and ends; A, still showing only a, ends after it.
+  copyB->AddFile(b);
+  copyB.reset();
+  copyA.reset();
+  EXPECT_EQ(*store.keys[kKey]["File1"], "&1 " + b);
+  EXPECT_EQ(*store.keys[kKey]["File2"], "&2 " + a);
+
+  // A copy that opens a file later shows the other copy's entries too.
+  copyA = Make();
+  copyA->LoadHistory();
+  store.keys[kKey]["File1"] = "&1 " + c;  // another copy's write meanwhile
+  store.keys[kKey]["File2"] = "&2 " + b;
+  store.keys[kKey]["File3"] = "&3 " + a;
+  const std::string d = File("d.nma");
+  copyA->AddFile(d);
+  EXPECT_EQ(menu.Shown(), (std::vector<std::string>{"&1 " + d, "&2 " + c, "&3 " + b, "&4 " + a}));
+  EXPECT_EQ(*store.keys[kKey]["File4"], "&4 " + a);
+
+  // Five files opened elsewhere push this copy's older ones out; closing
+  // this copy does not bring them back.
+  for (const char* name : {"e1", "e2", "e3", "e4", "e5"}) store.keys[kKey][std::string("File") + name[1]] = std::string("&") + name[1] + " " + File(name);
+  copyA.reset();
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(*store.keys[kKey]["File" + std::to_string(n)], "&" + std::to_string(n) + " " + (dir / ("e" + std::to_string(n))).string());
+}
+
 TEST_F(FileHistoryTest, LoadDropsVanishedFilesAndRepeats) {
   const std::string a = File("a.nma"), b = File("b.nma"), c = File("c.nma");
   auto& values = store.keys[kKey];

@@ -10,82 +10,11 @@
 set -u
 program=$1
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-fail() {
-  echo "FAILED: $*"
-  [ -s "$work/program.log" ] && { echo "--- program output"; cat "$work/program.log"; }
-  exit 1
-}
-
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh installs it)"
-done
-
-work=$(mktemp -d)
-xvfb=
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A display of our own, whatever number is free.
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/display" ] || skip "Xvfb could not start: $(tail -n 3 "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-# The program's settings and runtime files stay in the temporary folder.
-mkdir -p "$work/home" "$work/config" "$work/run"
-chmod 700 "$work/run"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+. "$(dirname "$0")/../x11_session.sh"
+need Xvfb xdotool
+start_x_server
 export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORMTHEME
-
-start() {
-  "$program" "$@" >>"$work/program.log" 2>&1 &
-  pid=$!
-}
-# The visible window of the program whose title matches, once it is there.
-window() {
-  timeout 20 xdotool search --sync --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n 1
-}
-# Clicks at (x, y) of a window.
-click() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove --sync $((X + $2)) $((Y + $3)) click 1
-}
-# Waits until the program has ended; its exit status must be 0.
-ended() {
-  for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end after $1"
-  wait "$pid" || fail "the program ended with status $? after $1"
-  pid=
-}
-# Waits until a file holds what `expected` holds.
-holds() {
-  for _ in $(seq 200); do
-    cmp -s "$1" "$2" && return 0
-    sleep 0.05
-  done
-  echo "expected:"; od -c "$2"; echo "found:"; od -c "$1" 2>&1
-  fail "$1 does not hold $3"
-}
 
 task="$work/task.nma"
 

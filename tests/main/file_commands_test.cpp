@@ -366,6 +366,35 @@ TEST_F(FileCommandsTest, ADroppedFileOpens) {
   EXPECT_EQ(form->Memo->toPlainText(), QStringLiteral("своя"));
 }
 
+// A task named in CP1251 (not UTF-8) opens from a drop, whose URL carries the
+// name's bytes, and from its path; the title shows the name as CP1251 reads it.
+TEST_F(FileCommandsTest, ATaskNamedInCp1251Opens) {
+  const fs::path named = dir / Cp("Задача.nma");
+  fs::copy_file(Own(), named);
+  ASSERT_TRUE(form->OpenTaskFile(Other()) == false);
+  dialogs.Messages.clear();
+
+  QMimeData mime;
+  mime.setUrls({QUrl::fromEncoded("file://" + QByteArray(named.c_str()).toPercentEncoding("/"))});
+  QWidget* target = form->Memo->viewport();
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &dropped);
+  QApplication::processEvents();
+  EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Messages.front().Text;
+  EXPECT_EQ(form->zqFileMan1.FileName(), named);
+  EXPECT_EQ(form->Memo->toPlainText(), QStringLiteral("своя"));
+  EXPECT_EQ(form->windowTitle(),
+            QStringLiteral("Нормальный алгорифм Дивере: ") + PathToQString(dir.Path()) + QStringLiteral("/Задача.nma"));
+
+  // Saved under its own name, byte for byte.
+  form->SaveMI->trigger();
+  EXPECT_TRUE(dialogs.SaveRequests.empty());
+  EXPECT_EQ(ReadAll(named), ReadAll(Own()));
+}
+
 }  // namespace divere
 
 namespace divere {

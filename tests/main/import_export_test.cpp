@@ -108,6 +108,35 @@ TEST_F(ImportExportTest, ImportReplacesOnlyTheProgramAndMarksTheTask) {
   EXPECT_EQ(LoadTask(dir / "task.nma").Rows.front().PatternCell, "a");
 }
 
+// What the import could not take for certain is said after it, line by
+// line, beneath one warning; the program is imported all the same. A table
+// whose row the text form cannot carry is not exported at all.
+TEST_F(ImportExportTest, ImportWarnsAndExportRefusesWhatCannotRoundTrip) {
+  dir.Write("quotes.txt", "a -> \"#b\"\r\nc -> \"x\"#\"y\"\r\nd -> \"#e\r\n");
+  dialogs.OpenAnswers = {dir / "quotes.txt"};
+  form->ImportMI->trigger();
+  EXPECT_EQ(form->ProgrGrid->Model().Rows(),
+            (TableRows{{"a", "\"#b\"", ""}, {"c", "\"x\"", "\"y\""}, {"d", "\"", "e"}, {}}));
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Kind, MessageKind::Warning);
+  EXPECT_EQ(dialogs.Messages[0].Text,
+            "Программа загружена из файла " + (dir / "quotes.txt").string() + ", но не всё в нём однозначно.");
+  EXPECT_EQ(dialogs.Messages[0].Detail,
+            "строка 2: знак «#» после слова в кавычках прочитан как начало комментария, хотя он может быть и частью "
+            "слова\nстрока 3: кавычка в замене не закрыта, знак «#» прочитан как начало комментария");
+
+  dialogs.Messages.clear();
+  dir.Write("out.txt", "old");
+  form->ProgrGrid->Model().SetRows({{"a", "b", ""}, {"c\td", "e", ""}});
+  dialogs.SaveAnswers = {dir / "out.txt"};
+  form->ExportMI->trigger();
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Text, "Не удалось сохранить файл " + (dir / "out.txt").string());
+  EXPECT_EQ(dialogs.Messages[0].Detail,
+            "строка 2 таблицы: в образце есть знак табуляции, а в текстовом файле так строку не записать");
+  EXPECT_EQ(ReadAll(dir / "out.txt"), "old");
+}
+
 // With unsaved changes the import asks first, as Open does.
 TEST_F(ImportExportTest, ImportAsksAboutUnsavedChangesFirst) {
   dir.Write("p.txt", "a\tb\n");

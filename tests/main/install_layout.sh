@@ -2,12 +2,15 @@
 # Installs the build into a temporary prefix, as `cmake --install` does on a
 # desktop, and checks that a file manager can open task files with the
 # program: the program, its desktop entry for "*.nma", the file type and the
-# icon.
+# icon; then the documents Debian wants beside it (manual pages, copyright,
+# changelog), and, where lintian is installed, the Debian package as
+# Debian's checker sees it.
 # Usage: install_layout.sh BUILD_DIR
 set -u
 build=$1
 prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+package=$(mktemp -d)
+trap 'rm -rf "$prefix" "$package"' EXIT
 fail() {
   echo "FAILED: $*"
   exit 1
@@ -44,5 +47,28 @@ if command -v update-desktop-database >/dev/null; then
   update-desktop-database "$share/applications" || fail "update-desktop-database"
   grep -q 'application/x-divere-task=divere.desktop' "$share/applications/mimeinfo.cache" ||
     fail "the program is not offered for task files"
+fi
+# The manual pages and the package's documents, compressed as Debian keeps them.
+for f in share/man/man1/divere.1.gz share/man/man1/divere-cli.1.gz share/doc/divere/changelog.gz; do
+  gzip -t "$prefix/$f" 2>/dev/null || fail "$f is not installed, or not compressed"
+done
+[ -s "$prefix/share/doc/divere/copyright" ] || fail "share/doc/divere/copyright is not installed"
+if command -v lexgrog >/dev/null; then
+  for page in divere divere-cli; do
+    lexgrog "$prefix/share/man/man1/$page.1.gz" | grep -q "\"$page - " || fail "the manual page of $page has no name line"
+  done
+fi
+
+# The package as Debian's checker sees it: no error and no warning.
+if command -v lintian >/dev/null; then
+  cpack -G DEB -B "$package" --config "$build/CPackConfig.cmake" >"$package/cpack.log" 2>&1 ||
+    { cat "$package/cpack.log"; fail "cpack"; }
+  deb=$(ls "$package"/*.deb)
+  lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'root privileges' | tee "$package/lintian.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian finds errors or warnings in $(basename "$deb")"
+  grep -E '^[EW]: ' "$package/lintian.log" && fail "lintian finds errors or warnings in $(basename "$deb")"
+  dpkg-deb -f "$deb" Maintainer | grep -q '^Keldo <.*@.*>$' || fail "the maintainer has no address"
+else
+  echo "lintian is not installed (scripts/install-deps.sh installs it): the package is not checked"
 fi
 echo "PASSED"

@@ -7,10 +7,13 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QThread>
 #include <QSettings>
 #include <QTextCursor>
 
 #include <fstream>
+#include <iterator>
 
 #include "cp.h"
 #include "files/task_file.h"
@@ -118,6 +121,51 @@ TEST_F(RecentFilesTest, AClickOpensTheSlotsFile) {
   EXPECT_EQ(dialogs.Messages[0].Text, "Не удалось найти файл ''" + b.string() + "''.");
   EXPECT_EQ(dialogs.Messages[0].Kind, MessageKind::Error);
   EXPECT_EQ(Shown(), (QStringList{Entry(1, b), Entry(2, a)}));
+}
+
+// Another copy of the program, started with `file` (as a double click starts
+// it), runs until its recent files list is on the disk as `expected`, then
+// ends.
+void RunOtherCopy(const QTemporaryDir& settings, const fs::path& file, const std::vector<fs::path>& expected) {
+  QProcess other;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", settings.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  other.setProcessEnvironment(env);
+  other.setProcessChannelMode(QProcess::MergedChannels);
+  other.start(QStringLiteral(DIVERE_PROGRAM), {PathToQString(file)});
+  ASSERT_TRUE(other.waitForStarted());
+  std::string list;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    list += "FileHistory\\File" + std::to_string(i + 1) + "=&" + std::to_string(i + 1) + " " + expected[i].string() + "\n";
+  const std::string conf = settings.filePath("Keldo/Divere.conf").toStdString();
+  std::string content;
+  for (int i = 0; i < 400 && content.find(list) == std::string::npos; ++i) {
+    QThread::msleep(25);
+    std::ifstream in(conf, std::ios::binary);
+    content.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  other.kill();
+  other.waitForFinished();
+  ASSERT_NE(content.find(list), std::string::npos) << content << other.readAll().toStdString();
+}
+
+// Two copies running: another copy opens a file while this window is open.
+// This window's later writes, at its next open and at its closing, keep that
+// file in the list, newest first.
+TEST_F(RecentFilesTest, TwoCopiesKeepEachOthersFiles) {
+  const fs::path a = MakeTask("a.nma", "A"), b = MakeTask("b.nma", "B"), c = MakeTask("c.nma", "C");
+  ASSERT_TRUE(form->OpenTaskFile(a));
+  RunOtherCopy(settingsDir, b, {b, a});
+  ASSERT_TRUE(form->OpenTaskFile(c));
+  EXPECT_EQ(Shown(), (QStringList{Entry(1, c), Entry(2, b), Entry(3, a)}));
+  EXPECT_EQ(Stored(), Shown());
+
+  RunOtherCopy(settingsDir, a, {a, c, b});
+  form.reset();  // this copy ends after the other
+  EXPECT_EQ(Stored(), (QStringList{Entry(1, a), Entry(2, c), Entry(3, b)}));
+  Restart();
+  EXPECT_EQ(Shown(), (QStringList{Entry(1, a), Entry(2, c), Entry(3, b)}));
 }
 
 // A "&" in a path is shown as it is; only the number is the accelerator.

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QTreeView>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -10,15 +16,27 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 
 #include "platform/fake_dialogs.h"
+
+// The dialogs run under the locale many machines have, which is not
+// Russian; set before the tests' application reads it.
+[[maybe_unused]] const bool kEnglishLocale = [] {
+  setenv("LANG", "C.UTF-8", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("LANGUAGE");
+  return true;
+}();
 
 namespace divere {
 namespace {
@@ -107,7 +125,14 @@ void WhenBoxIsActive(std::function<void(QMessageBox*)> inspect) {
   auto tries = std::make_shared<int>(0);
   QObject::connect(poll, &QTimer::timeout, [poll, tries, inspect] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || (!box->isActiveWindow() && ++*tries < 200)) return;
+    if (++*tries > 1000) {  // none came: give up rather than hang
+      poll->stop();
+      poll->deleteLater();
+      ADD_FAILURE() << "no message box";
+      if (QWidget* open = QApplication::activeModalWidget()) QMetaObject::invokeMethod(open, "reject");
+      return;
+    }
+    if (!box || (!box->isActiveWindow() && *tries < 200)) return;
     poll->stop();
     poll->deleteLater();
     inspect(box);
@@ -141,11 +166,125 @@ TEST(QtDialogs, TheAskedForButtonHasTheFocusAndEnterPressesIt) {
 }
 
 TEST(QtDialogs, FiltersInQtForm) {
+  // Each caption followed by its patterns, which the dialog hides.
   EXPECT_EQ(QtNameFilters("Задачи (*.nma)|*.nma|Все файлы|*.*"),
-            (QStringList{"Задачи (*.nma)", "Все файлы (*.*)"}));
+            (QStringList{"Задачи (*.nma) (*.nma)", "Все файлы (*.*)"}));
   EXPECT_EQ(QtNameFilters("Тексты|*.txt;*.text"), (QStringList{"Тексты (*.txt *.text)"}));
   EXPECT_TRUE(QtNameFilters("").isEmpty());
   EXPECT_TRUE(QtNameFilters("odd").isEmpty());
+}
+
+// Runs `inspect` on the next file dialog shown, once it has listed its
+// folder (or once `ready` says so); gives up after a few seconds, rejecting
+// what is open, so a test never hangs on a dialog.
+void WhenFileDialogIsShown(std::function<void(QFileDialog*)> inspect,
+                           std::function<bool(QFileDialog*)> ready = nullptr) {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, [poll, tries, inspect, ready] {
+    QFileDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible() && !d->property("divereSeen").toBool()) dialog = d;
+    if (++*tries > 500) {
+      poll->stop();
+      poll->deleteLater();
+      ADD_FAILURE() << "no file dialog";
+      if (QWidget* open = QApplication::activeModalWidget()) QMetaObject::invokeMethod(open, "reject");
+      return;
+    }
+    if (!dialog) return;
+    if (ready && !ready(dialog) && *tries < 300) return;
+    auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (view && view->model()->rowCount(view->rootIndex()) == 0 && *tries < 300) return;  // still listing
+    if (!view && dialog->selectedFiles().isEmpty() && *tries < 300) return;  // a native one, still setting up
+    poll->stop();
+    poll->deleteLater();
+    dialog->setProperty("divereSeen", true);
+    inspect(dialog);
+  });
+  poll->start();
+}
+
+// Leaves a picture of a dialog in DIVERE_SHOT_DIR, when it is set.
+void Shoot(QWidget* w, const char* name) {
+  const QByteArray dir = qgetenv("DIVERE_SHOT_DIR");
+  if (!dir.isEmpty()) w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromUtf8(name)));
+}
+
+// Under a locale that is not Russian the file dialogs speak Russian: their
+// labels and buttons, the list's headings, a folder's type, sizes and dates;
+// and each filter shows its caption exactly as the program gives it.
+TEST(QtDialogs, FileDialogsSpeakRussianAndShowFilterCaptionsAsGiven) {
+  ASSERT_NE(QLocale::system().language(), QLocale::Russian) << "the test needs a locale that is not Russian";
+  UseRussianForQtTexts(*QCoreApplication::instance());
+  QTemporaryDir dir;
+  QDir(dir.path()).mkdir(QStringLiteral("папка"));
+  {
+    QFile f(dir.filePath(QStringLiteral("три.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("abc");
+  }
+  const QDateTime modified = QFileInfo(dir.filePath(QStringLiteral("три.txt"))).lastModified();
+
+  struct Case {
+    std::string filter;
+    QStringList captions;
+  };
+  const Case cases[] = {
+      {"Нормальные алгорифмы Дивере (*.nma)|*.nma|Все файлы (*.*)|*.*",
+       {"Нормальные алгорифмы Дивере (*.nma)", "Все файлы (*.*)"}},
+      {"Текстовые файлы (*.txt)|*.txt|Все файлы|*.*", {"Текстовые файлы (*.txt)", "Все файлы"}},
+      {"Текстовые файлы|*.txt|Все файлы|*.*", {"Текстовые файлы", "Все файлы"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    QtDialogs dialogs;
+    FileDialogRequest r;
+    r.Title = "Загрузить программу из текстового файла";
+    r.Filter = c.filter;
+    r.FilterIndex = 2;  // all files
+    r.InitialDir = dir.path().toStdString();
+    QStringList captions, texts, headings;
+    QString folderType, fileSize, fileDate;
+    // Ready once both the folder and the file are listed.
+    auto listsBoth = [](QFileDialog* d) {
+      auto* view = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      return view && view->model()->rowCount(view->rootIndex()) == 2;
+    };
+    WhenFileDialogIsShown([&](QFileDialog* d) {
+      d->setViewMode(QFileDialog::Detail);
+      QApplication::processEvents();
+      if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < types->count(); ++i) captions << types->itemText(i);
+      for (auto* label : d->findChildren<QLabel*>()) texts << label->text();
+      for (auto* button : d->findChildren<QPushButton*>()) texts << button->text();
+      auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+      const QAbstractItemModel* m = tree->model();
+      for (int col = 0; col < m->columnCount(tree->rootIndex()); ++col) headings << m->headerData(col, Qt::Horizontal).toString();
+      for (int row = 0; row < m->rowCount(tree->rootIndex()); ++row) {
+        const QModelIndex name = m->index(row, 0, tree->rootIndex());
+        if (name.data().toString() == QStringLiteral("папка")) folderType = name.siblingAtColumn(2).data().toString();
+        if (name.data().toString() == QStringLiteral("три.txt")) {
+          fileSize = name.siblingAtColumn(1).data().toString();
+          fileDate = name.siblingAtColumn(3).data().toString();
+        }
+      }
+      Shoot(d, "divere_open_dialog.png");
+      d->reject();
+    }, listsBoth);
+    EXPECT_EQ(dialogs.OpenFile(r), std::nullopt);
+    EXPECT_EQ(captions, c.captions);
+    EXPECT_EQ(headings, (QStringList{"Имя", "Размер", "Тип", "Дата изменения"}));
+    EXPECT_EQ(folderType, QStringLiteral("Папка"));
+    EXPECT_EQ(fileSize, QStringLiteral("3 байта"));
+    EXPECT_EQ(fileDate, QLocale(QLocale::Russian, QLocale::Russia).toString(modified, QLocale::ShortFormat));
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Открыть")) || texts.contains(QStringLiteral("Открыть")))
+        << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Отмена"))) << texts.join(" | ").toStdString();
+    for (const char* english : {"Look in:", "File name:", "Files of type:", "Open", "&Open", "Cancel"})
+      EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
+  }
 }
 
 TEST(QtDialogs, SaveDialogTakesTheRequest) {
@@ -159,25 +298,25 @@ TEST(QtDialogs, SaveDialogTakesTheRequest) {
   r.OverwritePrompt = true;
   QString title, suffix, filter;
   bool confirms = false;
-  QTimer::singleShot(0, [&] {
-    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!d) return;
+  WhenFileDialogIsShown([&](QFileDialog* d) {
     title = d->windowTitle();
     suffix = d->defaultSuffix();
-    filter = d->selectedNameFilter();
+    filter = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText();
     confirms = !d->testOption(QFileDialog::DontConfirmOverwrite);
     d->reject();
   });
   EXPECT_EQ(dialogs.SaveFile(r), std::nullopt);
   EXPECT_EQ(title, QStringLiteral("Сохранить задачу"));
   EXPECT_EQ(suffix, QStringLiteral("nma"));
-  EXPECT_EQ(filter, QStringLiteral("Задачи (*.nma)"));
+  EXPECT_EQ(filter, QStringLiteral("Задачи"));
   EXPECT_TRUE(confirms);
 }
 
-// The save dialog does not accept a name in a folder that does not exist,
-// nor a file the user may not write; it says why and stays open.
-TEST(QtDialogs, SaveDialogRefusesWhatCannotBeWritten) {
+// A name the dialog may not return (a folder that does not exist, a file the
+// user may not write, a file to open that is not there) is refused when the
+// dialog has returned, saying why; the dialog then opens again in the same
+// folder with the same name.
+TEST(QtDialogs, ARefusedNameIsOfferedAgainInTheSameFolder) {
   QTemporaryDir dir;
   const QString readOnly = dir.filePath("только-чтение.txt");
   {
@@ -185,33 +324,149 @@ TEST(QtDialogs, SaveDialogRefusesWhatCannotBeWritten) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
   QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadUser);
-  const QStringList names = {dir.filePath("нет/такой/папки.txt"), readOnly};
-
-  for (const QString& name : names) {
-    SCOPED_TRACE(name.toStdString());
+  struct Case {
+    QString name;
+    bool save;
+    QString warning;
+  };
+  const Case cases[] = {
+      {"нет/такой/папки.txt", true, "Папка '" + dir.filePath("нет/такой") + "' не существует."},
+      {readOnly, true, "Файл '" + readOnly + "' доступен только для чтения."},
+      {dir.filePath("нет-такого.txt"), false, "Файл '" + dir.filePath("нет-такого.txt") + "' не найден."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
     QtDialogs dialogs;
     FileDialogRequest r;
     r.Title = "Экспорт";
-    r.PathMustExist = r.NoReadOnlyReturn = true;
-    QString warning;
-    bool stayedOpen = false;
-    QTimer::singleShot(0, [&] {
-      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!d) return;
-      d->selectFile(name);
+    r.InitialDir = dir.path().toStdString();
+    r.PathMustExist = true;
+    r.NoReadOnlyReturn = c.save;
+    r.FileMustExist = !c.save;
+    QString warning, againFolder, againName;
+    WhenFileDialogIsShown([&](QFileDialog* d) {
+      // As typed: selectFile() leaves the field alone while it has the focus.
+      d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(c.name);
       WhenBoxIsActive([&](QMessageBox* box) {
         warning = box->text();
+        WhenFileDialogIsShown([&](QFileDialog* again) {
+          againFolder = again->directory().absolutePath();
+          againName = again->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+          again->reject();
+        });
         box->accept();
       });
       QMetaObject::invokeMethod(d, "accept");  // as the dialog's own button does
-      stayedOpen = d->isVisible();
-      d->reject();
     });
-    EXPECT_EQ(dialogs.SaveFile(r), std::nullopt);
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_TRUE(warning.contains(QFileInfo(name).fileName()) || warning.contains(QStringLiteral("такой")))
-        << warning.toStdString();
+    EXPECT_EQ(c.save ? dialogs.SaveFile(r) : dialogs.OpenFile(r), std::nullopt);
+    EXPECT_EQ(warning, c.warning);
+    const QFileInfo chosen(QDir(dir.path()), c.name);
+    EXPECT_EQ(againName, chosen.fileName());
+    if (chosen.absoluteDir().exists()) {
+      EXPECT_EQ(againFolder, chosen.absolutePath());
+    }
   }
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Qt lists no file whose name is not UTF-8; the open dialog lists such a
+// task under its CP1251 reading and opens it by its bytes, whether it is
+// chosen by a click and Open, by its name typed, or by a double click.
+TEST(QtDialogs, TheOpenDialogListsAndOpensFilesNamedInCp1251) {
+  QTemporaryDir dir;
+  const std::filesystem::path folder = dir.path().toStdString();
+  const std::filesystem::path task = folder / "\xD2\xE5\xF1\xF2.nma";  // "Тест.nma" in CP1251
+  for (const std::filesystem::path& p : {task, folder / "a.nma", folder / "\xE1.txt"}) std::ofstream(p) << "x";
+  enum class Way { ClickAndOpen, TypedName, DoubleClick };
+  for (const Way way : {Way::ClickAndOpen, Way::TypedName, Way::DoubleClick}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    QtDialogs dialogs;
+    FileDialogRequest r;
+    r.Title = "Загрузка задачи";
+    r.Filter = "Нормальные алгорифмы Дивере (*.nma)|*.nma|Все файлы (*.*)|*.*";
+    r.InitialDir = folder;
+    r.FileMustExist = r.PathMustExist = true;
+    QStringList listed;
+    WhenFileDialogIsShown([&](QFileDialog* d) {
+      d->setViewMode(QFileDialog::List);
+      auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+      QAbstractItemModel* m = view->model();
+      QModelIndex shown;
+      for (int row = 0; row < m->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex i = m->index(row, 0, view->rootIndex());
+        listed << i.data().toString();
+        if (i.data().toString() == QStringLiteral("Тест.nma")) shown = i;
+      }
+      if (way == Way::ClickAndOpen) {
+        Shoot(d, "divere_open_dialog_cp1251.png");
+        view->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        auto* box = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* open = box ? box->button(QDialogButtonBox::Open) : nullptr;
+        if (open && open->isEnabled()) open->click();
+      } else if (way == Way::TypedName) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->setText(QStringLiteral("Тест.nma"));
+        QTest::keyClick(edit, Qt::Key_Return);
+      } else {
+        view->doItemsLayout();
+        view->scrollTo(shown);
+        const QPoint at = view->visualRect(shown).center();
+        EXPECT_TRUE(view->viewport()->rect().contains(at));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      }
+      if (d->isVisible()) d->reject();
+    });
+    EXPECT_EQ(dialogs.OpenFile(r), task);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"a.nma", "Тест.nma"}));
+  }
+  std::filesystem::remove_all(folder);  // Qt's own removal passes over such names
+}
+
+// With a desktop's native dialog (QT_QPA_PLATFORMTHEME=gtk3, run so by
+// native_dialogs.sh) a refused name is said why and offered again too: the
+// check runs after the dialog has returned. The dialog's own Enter key,
+// pressed through the X server, accepts the name it was opened with.
+TEST(NativeDialogs, ARefusedNameIsOfferedAgain) {
+  if (qgetenv("DIVERE_NATIVE_DIALOGS") != "1")
+    GTEST_SKIP() << "runs under a desktop's native dialogs (tests/platform/native_dialogs.sh)";
+  QTemporaryDir dir;
+  const QString readOnly = dir.filePath("только-чтение.txt");
+  {
+    QFile f(readOnly);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+  QtDialogs dialogs;
+  FileDialogRequest r;
+  r.Title = "Сохранить программу в текстовом файле";
+  r.Filter = "Текстовые файлы|*.txt|Все файлы|*.*";
+  r.InitialDir = dir.path().toStdString();
+  r.FileName = "только-чтение.txt";
+  r.PathMustExist = r.NoReadOnlyReturn = true;
+  bool native = false;
+  QString warning, againFolder;
+  QStringList againSelected;
+  WhenFileDialogIsShown([&](QFileDialog* d) {
+    native = d->findChild<QListView*>() == nullptr;
+    WhenBoxIsActive([&](QMessageBox* box) {
+      warning = box->text();
+      WhenFileDialogIsShown([&](QFileDialog* again) {
+        againFolder = again->directory().absolutePath();
+        againSelected = again->selectedFiles();
+        again->reject();
+      });
+      box->accept();
+    });
+    QProcess::startDetached(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", d->windowTitle(),
+                                                        "windowfocus", "--sync", "key", "Return"});
+  });
+  EXPECT_EQ(dialogs.SaveFile(r), std::nullopt);
+  EXPECT_TRUE(native) << "the dialog was not the desktop's";
+  EXPECT_EQ(warning, "Файл '" + readOnly + "' доступен только для чтения.");
+  EXPECT_EQ(againFolder, dir.path());
+  EXPECT_EQ(againSelected, QStringList{readOnly});
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST(QtDialogs, QtRussianTranslationLoads) {
