@@ -30,9 +30,9 @@ class TProtocolMemo : public TzqSyntaxMemo {
   explicit TProtocolMemo(TProtocolWin* owner) : TzqSyntaxMemo(owner), owner_(owner) {}
 
  protected:
-  void Paint(QPainter& p, const QRect& clip) override {
+  void Paint(QPainter& p, const QRegion& region) override {
     owner_->BeforeMemoPaint();
-    TzqSyntaxMemo::Paint(p, clip);
+    TzqSyntaxMemo::Paint(p, region);
   }
 
  private:

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "cp.h"
+#include "textview/stale_pixels.h"
 #include "textview/zq_syntax_memo.h"
 
 namespace divere {
@@ -311,6 +312,47 @@ TEST_F(ProtocolWinTest, RemoveLastStepAfterRecordingStopped) {
   EXPECT_EQ(win->Memo->Lines.Count(), 2);
 }
 
+// When the protocol gets shorter (a step back, a new run, a clear) the rows
+// of the lines that went away show what is there now, whether the view was
+// scrolled or not.
+TEST_F(ProtocolWinTest, ScreenShowsTheProtocolAfterItShrinks) {
+  Show();
+  auto steps = [&](int n, const std::string& word) {
+    for (int i = 0; i < n; ++i) win->AddStep(1 + i % 3, {"a", "b", false}, word + std::to_string(i), 0);
+    win->ShowNewSteps();
+  };
+  auto fresh = [&](int n) {
+    win->ClearProtocol();
+    steps(n, "a");
+  };
+  test::ExpectScreenCurrent(
+      win->Memo,
+      {
+          {"step back after four steps",
+           [&] { fresh(4); },
+           {{"a step back", [&] { win->RemoveLastStep(); }},
+            {"two more", [&] { win->RemoveLastStep(); win->RemoveLastStep(); }},
+            {"forward again", [&] { steps(1, "c"); }}}},
+          {"a new run after a short one",
+           [&] { fresh(8); },
+           {{"cleared", [&] { win->ClearProtocol(); }},
+            {"the new run's first steps", [&] { steps(2, "n"); }}}},
+          {"a new run after a long one",
+           [&] { fresh(300); },
+           {{"cleared and three steps", [&] { win->ClearProtocol(); steps(3, "n"); }}}},
+          {"step back after a scroll",
+           [&] { fresh(60); },
+           {{"scrolled up", [&] { win->Memo->ScrollBy(&win->Memo->VertScrollBar, -5); }},
+            {"a step back", [&] { win->RemoveLastStep(); }},
+            {"scrolled to the end", [&] { QTest::keyClick(win->Memo, Qt::Key_End, Qt::ControlModifier); }},
+            {"three steps back", [&] { for (int i = 0; i < 3; ++i) win->RemoveLastStep(); }},
+            {"a step back at the top", [&] {
+               win->Memo->ScrollBy(&win->Memo->VertScrollBar, -1000);
+               win->RemoveLastStep();
+             }}}},
+      });
+}
+
 // Writes a picture of the window with a few steps and a selection to the
 // folder named by DIVERE_SHOT_DIR, for a person to look at.
 TEST_F(ProtocolWinTest, Picture) {
@@ -321,7 +363,9 @@ TEST_F(ProtocolWinTest, Picture) {
   Show();
   win->Memo->SetSelection(4, 3, 12, 3);
   const QString dir = qEnvironmentVariable("DIVERE_SHOT_DIR");
-  if (!dir.isEmpty()) EXPECT_TRUE(win->grab().save(QDir(dir).filePath(QStringLiteral("protocol.png"))));
+  if (!dir.isEmpty()) {
+    EXPECT_TRUE(win->grab().save(QDir(dir).filePath(QStringLiteral("protocol.png"))));
+  }
 }
 
 }  // namespace
