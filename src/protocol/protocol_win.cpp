@@ -174,10 +174,12 @@ void TProtocolWin::ShowNewSteps() {
   Memo->LinesChanged(from, -1);
   // The caret goes to the end of the last line and the view follows it. It
   // leaves its line from column 0, so that no line is lengthened on the way.
+  // The lines saying that recording stopped are read from their start: the
+  // caret stays at column 0 there, and the view at the left edge.
   const int last = Memo->Lines.Count() - 1;
   Memo->SetCaretX(0);
   Memo->SetCaretY(last);
-  Memo->SetCaretX(static_cast<int>(Memo->Lines.Get(last).size()));
+  if (!record_->IsStopLine(last)) Memo->SetCaretX(static_cast<int>(Memo->Lines.Get(last).size()));
   Memo->ResetSelection();
 }
 
