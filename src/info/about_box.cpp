@@ -9,7 +9,7 @@
 #include "info/build_settings.h"
 #include "info/program_icon.h"
 #include "info/shadow_label.h"
-#include "info/window_place.h"
+#include "platform/window_place.h"
 #include "info/zq_url_label.h"
 
 namespace divere {

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QVBoxLayout>
 
-#include "info/window_place.h"
+#include "platform/window_place.h"
 #include "info/zq_rich_edit.h"
 
 namespace divere {

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -30,6 +29,7 @@
 #include "platform/dialogs.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_text.h"
+#include "platform/window_place.h"
 
 namespace divere {
 
@@ -117,11 +117,8 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
   CreateMenus();
   FormCreate();
   resize(kFormWidth, kFormHeight);
-  // Centred on the screen.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect avail = screen->availableGeometry();
-    move(avail.center() - QPoint(kFormWidth / 2, kFormHeight / 2));
-  }
+  // The designed size includes the window frame, centred on the screen.
+  PlaceWindow(this, WindowDesign{QSize(kFormWidth, kFormHeight), std::nullopt, false});
   sincePass_.start();
 }
 
@@ -461,27 +458,6 @@ void TMainForm::NumPBPaint(QPainter& painter) { painter.drawImage(0, 0, RulerBit
 void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   FormResize();
-}
-
-void TMainForm::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (framed_) return;
-  framed_ = true;
-  // The designed size includes the window frame; where the window system
-  // adds one, the client area shrinks by it.
-  QTimer::singleShot(0, this, [this] {
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const int dw = frame.width() - client.width();
-    const int dh = frame.height() - client.height();
-    if (dw > 0 || dh > 0) {
-      resize(kFormWidth - dw, kFormHeight - dh);
-      if (QScreen* screen = this->screen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - QPoint(kFormWidth / 2, kFormHeight / 2));
-      }
-    }
-  });
 }
 
 bool TMainForm::eventFilter(QObject* object, QEvent* event) {

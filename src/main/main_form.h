@@ -226,7 +226,6 @@ class TMainForm : public QMainWindow, public RunHost {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* object, QEvent* event) override;
 
@@ -288,7 +287,6 @@ class TMainForm : public QMainWindow, public RunHost {
   std::vector<int> deadIndex_;
   std::uint64_t deadRevision_ = 0;
   bool deadKnown_ = false;
-  bool framed_ = false;
   QString lastRefusal_;
 };
 

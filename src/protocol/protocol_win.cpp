@@ -2,13 +2,12 @@
 
 #include <QCloseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QResizeEvent>
-#include <QTimer>
 
 #include <algorithm>
 #include <climits>
 
+#include "platform/window_place.h"
 #include "textview/zq_syntax_memo.h"
 
 namespace divere {
@@ -45,6 +44,8 @@ TProtocolWin::TProtocolWin(QWidget* owner) : QWidget(owner, Qt::Tool) {
   setWindowTitle(QStringLiteral("Протокол замен"));
   setFont(PixelFont(QStringLiteral("MS Sans Serif"), 13));
   setGeometry(kFrame);
+  // The designed size and place are the frame's, within the screen.
+  PlaceWindow(this, WindowDesign{kFrame.size(), kFrame.topLeft(), false});
 
   // The view fills the client area from the start, so that it follows the
   // steps at its real size also before the window is first shown.
@@ -183,24 +184,9 @@ void TProtocolWin::ShowNewSteps() {
   Memo->ResetSelection();
 }
 
-void TProtocolWin::PlaceAsDesigned() {
-  // The designed size and place are those of the frame; where the window
-  // system adds one, the client area is smaller by it.
-  const QSize frame = frameGeometry().size() - geometry().size();
-  resize(kFrame.size() - frame);
-  move(kFrame.topLeft());
-}
-
 void TProtocolWin::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   ShowNewSteps();
-  if (placed_) return;
-  placed_ = true;
-  // The frame is known once the window system has shown the window.
-  PlaceAsDesigned();
-  QTimer::singleShot(0, this, [w = QPointer<TProtocolWin>(this)] {
-    if (w && w->isVisible()) w->PlaceAsDesigned();
-  });
 }
 
 void TProtocolWin::resizeEvent(QResizeEvent* event) {
