@@ -238,6 +238,7 @@ void TMainForm::CreateControls() {
   }
   WorkEdit->OnRefusedCharacter = [this](const QString& ch) { RefuseCharacter(WorkEdit, ch); };
   connect(WorkEdit, &TWorkEdit::textChanged, this, [this] { WorkEditChange(); });
+  connect(WorkEdit, &TWorkEdit::scrolled, this, [this] { RedrawRuler(); });
   Panel5 = Panel(LentaPanel, "Panel5");
   ProtocolBtn = SpeedButton(Panel5, "ProtocolBtn", QStringLiteral("Открыть окно протокола (Ctrl+P)"),
                             st->standardIcon(QStyle::SP_FileDialogDetailedView), 3, 25, 25, 27);
@@ -448,9 +449,15 @@ void TMainForm::FormResize() {
   WorkEdit->resize(w, WorkEdit->height());
   NumPB->resize(w + 15, NumPB->height());
   RulerBitmap = QImage(NumPB->size(), QImage::Format_RGB32);
-  PaintRuler(RulerBitmap, palette().color(QPalette::Button));
-  NumPB->update();
+  RedrawRuler();
   UpdateLastColumnWidth();
+}
+
+// The ruler counts the characters of the work string: when a long string is
+// scrolled sideways, its marks and numbers move with the characters.
+void TMainForm::RedrawRuler() {
+  PaintRuler(RulerBitmap, palette().color(QPalette::Button), WorkEdit->ScrollPixels());
+  NumPB->update();
 }
 
 void TMainForm::NumPBPaint(QPainter& painter) { painter.drawImage(0, 0, RulerBitmap); }

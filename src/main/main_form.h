@@ -161,6 +161,9 @@ class TMainForm : public QMainWindow, public RunHost {
   void SetTaskModified();
   void UpdateCaption();
   void FormResize();
+  // Draws the ruler into RulerBitmap for the work string as it is scrolled
+  // now, and shows it.
+  void RedrawRuler();
   void NumPBPaint(QPainter& painter);
   bool FormCloseQuery();
 
