@@ -374,6 +374,10 @@ TEST_F(ProtocolWinTest, StopLineReadsFromItsStart) {
   EXPECT_LE(static_cast<int>(line.size()), win->Memo->PageCols()) << line;
   EXPECT_EQ(win->Memo->LeftCol, 0);
   EXPECT_GE(win->Memo->LastVisibleLine(), win->Memo->Lines.Count() - 1);
+  const QString dir = qEnvironmentVariable("DIVERE_SHOT_DIR");
+  if (!dir.isEmpty()) {
+    EXPECT_TRUE(win->grab().save(QDir(dir).filePath(QStringLiteral("protocol_stopped.png"))));
+  }
 }
 
 // Writes a picture of the window with a few steps and a selection to the
