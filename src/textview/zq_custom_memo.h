@@ -354,8 +354,9 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
    private:
     TzqCustomMemo& memo_;
   };
-  // Replaces the text from (x1, y1) to (x2, y2) by `text` (Lines.Replace).
-  void ChangeText(int x1, int y1, int x2, int y2, TTextPiece text);
+  // Replaces the text from (x1, y1) to (x2, y2) by `text` (Lines.Replace);
+  // true when an edit running noted the change.
+  bool ChangeText(int x1, int y1, int x2, int y2, TTextPiece text);
   // Lengthens a line with spaces up to column x.
   void PadLine(int line, int x);
   // Gives a line the text `s`, changing only the characters that differ.

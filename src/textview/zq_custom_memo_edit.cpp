@@ -45,11 +45,13 @@ TzqCustomMemo::EditScope::~EditScope() {
   if (--memo_.editDepth_ == 0) memo_.changes_.clear();
 }
 
-void TzqCustomMemo::ChangeText(int x1, int y1, int x2, int y2, TTextPiece text) {
-  const bool noted = editDepth_ > 0;
+bool TzqCustomMemo::ChangeText(int x1, int y1, int x2, int y2, TTextPiece text) {
+  const bool noting = editDepth_ > 0;
   TTextPiece removed;
-  Lines.Replace(x1, y1, x2, y2, text, noted ? &removed : nullptr);
-  if (noted) changes_.push_back(TTextChange{x1, y1, std::move(removed), std::move(text)});
+  Lines.Replace(x1, y1, x2, y2, text, noting ? &removed : nullptr);
+  if (!noting || (removed.Empty() && text.Empty())) return false;
+  changes_.push_back(TTextChange{x1, y1, std::move(removed), std::move(text)});
+  return true;
 }
 
 void TzqCustomMemo::PadLine(int line, int x) {
@@ -308,8 +310,8 @@ void TzqCustomMemo::DeleteSelection(bool repaint) {
   // A block that starts past its line's end joins the rest at that column.
   PadLine(y1, x1);
   const int end = std::min(x2, static_cast<int>(Lines.Get(y2).size()));
-  ChangeText(x1, y1, y1 == y2 ? std::max(end, x1) : end, y2, TTextPiece());
-  const std::string removed = changes_.back().Removed.Joined("\r\n");
+  const bool noted = ChangeText(x1, y1, y1 == y2 ? std::max(end, x1) : end, y2, TTextPiece());
+  const std::string removed = noted ? changes_.back().Removed.Joined("\r\n") : std::string();
   if (y1 != y2) {
     if (CaretY > y2)
       CaretY -= y2 - y1;

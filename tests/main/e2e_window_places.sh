@@ -135,28 +135,27 @@ screen() {
   if [ "$scale" != 1 ]; then export QT_SCALE_FACTOR=$scale; else unset QT_SCALE_FACTOR; fi
   "$program" >>"$work/program.log" 2>&1 &
   pid=$!
-  local main protocol about help
+  # The frames expected where the designed sizes fit; otherwise only inside.
+  local main protocol about help expect_main= expect_protocol= expect_help=
+  if [ "$designed" = yes ]; then
+    expect_main="- - 874 640"
+    # Too wide for its designed place, the protocol window moves left to the screen's edge.
+    expect_protocol="$((sw >= 641 + 551 ? 641 : sw - 551)) 190 551 351"
+    expect_help="- - 772 496"
+  fi
   main=$(window "Нормальные алгорифмы Дивере")
   [ -n "$main" ] || { fail "the main window did not appear"; stop_all; return; }
-  if [ "$designed" = yes ]; then
-    check "main window" "$(settled_frame "$main")" "$sw" "$sh" "- - 874 640"
-  else
-    check "main window" "$(settled_frame "$main")" "$sw" "$sh"
-  fi
+  check "main window" "$(settled_frame "$main")" "$sw" "$sh" "$expect_main"
 
   xdotool windowactivate --sync "$main" key ctrl+p
   protocol=$(window "Протокол замен")
   if [ -z "$protocol" ]; then
     fail "the protocol window did not appear"
-  elif [ "$designed" = yes ] && [ "$sw" -ge 1192 ]; then
-    check "protocol window" "$(settled_frame "$protocol")" "$sw" "$sh" "641 190 551 351"
-  elif [ "$designed" = yes ]; then
-    # Too wide for its designed place: moved left to the screen's edge.
-    check "protocol window" "$(settled_frame "$protocol")" "$sw" "$sh" "$((sw - 551)) 190 551 351"
   else
-    check "protocol window" "$(settled_frame "$protocol")" "$sw" "$sh"
+    check "protocol window" "$(settled_frame "$protocol")" "$sw" "$sh" "$expect_protocol"
   fi
 
+  # The about box is centred around its fixed client area.
   xdotool windowactivate --sync "$main" key ctrl+F1
   about=$(window "О программе")
   if [ -z "$about" ]; then
@@ -165,12 +164,8 @@ screen() {
     local frame cw ch
     frame=$(settled_frame "$about")
     read -r cw ch <<<"$(client_of "$about")"
-    if [ "$designed" = yes ]; then
-      check "about box" "$frame" "$sw" "$sh" "- - $(awk '{print $3, $4}' <<<"$frame")"
-      [ "$cw $ch" = "421 343" ] || fail "about box: client area ${cw}x${ch}, expected 421x343"
-    else
-      check "about box" "$frame" "$sw" "$sh"
-    fi
+    check "about box" "$frame" "$sw" "$sh" "$([ "$designed" = yes ] && awk '{print "- -", $3, $4}' <<<"$frame")"
+    [ "$designed" != yes ] || [ "$cw $ch" = "421 343" ] || fail "about box: client area ${cw}x${ch}, expected 421x343"
     xdotool key Escape
   fi
 
@@ -178,10 +173,8 @@ screen() {
   help=$(window "Справка")
   if [ -z "$help" ]; then
     fail "the help window did not appear"
-  elif [ "$designed" = yes ]; then
-    check "help window" "$(settled_frame "$help")" "$sw" "$sh" "- - 772 496"
   else
-    check "help window" "$(settled_frame "$help")" "$sw" "$sh"
+    check "help window" "$(settled_frame "$help")" "$sw" "$sh" "$expect_help"
   fi
   xdotool key Escape
   stop_all
