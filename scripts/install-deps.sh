@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core fontconfig xvfb xauth
-  xdotool desktop-file-utils shared-mime-info
+  xdotool openbox x11-utils desktop-file-utils shared-mime-info
   clang libclang-rt-dev
   lintian man-db qt6-gtk-platformtheme
 )

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,17 @@ inline void ProtocolColours(TzqCustomMemo& memo) {
 }
 
 enum class Colouring { Protocol, Syntax };
+
+// A line of about `length` characters of words, numbers and delimiters, for
+// the tokenizer to colour.
+inline std::string LongLine(std::size_t length) {
+  static const std::string piece = "begin x := 12.5 + y; ";
+  std::string s;
+  s.reserve(length + piece.size());
+  while (s.size() < length) s += piece;
+  s.resize(length);
+  return s;
+}
 
 // A view placed in a window, its text assigned at once.
 struct View {
@@ -87,6 +99,20 @@ struct View {
     Paint();
   }
 };
+
+// Views kept from benchmark to benchmark, by a key of the caller's. They are
+// widgets, so they go when the application goes, before it takes the
+// window system with it, rather than with the program's static objects.
+template <class Key, class T>
+std::map<Key, std::unique_ptr<T>>& KeptViews() {
+  static std::map<Key, std::unique_ptr<T>> views;
+  static const bool removedWithTheApplication = [] {
+    qAddPostRoutine([] { KeptViews<Key, T>().clear(); });
+    return true;
+  }();
+  (void)removedWithTheApplication;
+  return views;
+}
 
 inline double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();

@@ -7,7 +7,7 @@
 //
 //   build-rel/bench/textview/textview_bench --benchmark_filter=BM_Bulk_SelectAllCopy
 //   (likewise BM_Bulk_Block, BM_Bulk_Clear, BM_Bulk_AddMemory, BM_Bulk_FirstPaint,
-//   BM_Bulk_ColourWalk)
+//   BM_Bulk_ColourWalk, BM_Bulk_LongLineUndoMemory)
 // On a machine shared with other work the wall clock counts their turns too;
 // the cpu figures are this thread's own.
 
@@ -171,6 +171,33 @@ void BM_Bulk_ColourWalk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// 100 edits of one character each, at 100 places of a line of 1 MB, each an
+// undo record of its own: the resident memory they add, the line's own
+// growth included.
+void BM_Bulk_LongLineUndoMemory(benchmark::State& state) {
+  const int edits = 100;
+  for (auto _ : state) {
+    View v(100, Colouring::Syntax);
+    std::vector<std::string> text;
+    for (long i = 0; i < 100; ++i) text.push_back(LineText(i));
+    text[50] = LongLine(static_cast<std::size_t>(state.range(0)));
+    v.memo->SetLines(text);
+    v.Place(0, 50);
+    const long before = ResidentBytes();
+    const auto t0 = Clock::now();
+    for (int i = 0; i < edits; ++i) {
+      v.memo->SetCaretX(5 + i * static_cast<int>(state.range(0) / edits));
+      v.memo->ResetSelection();
+      v.memo->InsertChar('x');
+      v.Paint();
+    }
+    state.SetIterationTime(Seconds(Clock::now() - t0));
+    state.counters["added_MB"] = (ResidentBytes() - before) / kMB;
+    state.counters["records"] = v.memo->UndoList.Count();
+  }
+}
+
+BENCHMARK(BM_Bulk_LongLineUndoMemory)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bulk_ColourWalk)->Arg(500000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bulk_SelectAllCopy)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bulk_Block)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -22,8 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 // One shown view per size and colouring, kept for all the benchmarks.
 View& ShownView(long lines, Colouring colouring) {
-  static std::map<std::pair<long, Colouring>, std::unique_ptr<View>> views;
-  auto& v = views[{lines, colouring}];
+  auto& v = KeptViews<std::pair<long, Colouring>, View>()[{lines, colouring}];
   if (!v) v = std::make_unique<View>(lines, colouring, true);
   return *v;
 }
@@ -196,6 +195,32 @@ void BM_ColourVisibleRows(benchmark::State& state) {
   v.Place(0, 0);
   Timed(state, v, [&] { v.memo->LinesChanged(0, v.memo->LastVisibleLine() + 1); }, [] {});
 }
+
+// A key in the middle of a line of 2 MB, which the tokenizer colours anew,
+// with its undo record and the repaint; Backspace takes it back untimed.
+// Every key and every Backspace leaves a record of its own, so the undo
+// list is full for most of the run.
+void BM_LongLineKey(benchmark::State& state) {
+  const std::size_t length = static_cast<std::size_t>(state.range(0));
+  auto& kept = KeptViews<std::size_t, View>()[length];
+  if (!kept) {
+    kept = std::make_unique<View>(1000, Colouring::Syntax, true);
+    std::vector<std::string> text;
+    for (long i = 0; i < 1000; ++i) text.push_back(LineText(i));
+    text[500] = LongLine(length);
+    kept->memo->SetLines(text);
+  }
+  View& v = *kept;
+  v.parent.raise();
+  QApplication::setActiveWindow(&v.parent);
+  v.memo->setFocus();
+  QApplication::processEvents();
+  v.memo->ClearUndo();
+  v.Place(static_cast<int>(length / 2), 500);
+  Timed(state, v, [&] { Key(v.memo, Qt::Key_A); }, [&] { Key(v.memo, Qt::Key_Backspace); });
+  state.counters["records"] = v.memo->UndoList.Count();
+}
+BENCHMARK(BM_LongLineKey)->Arg(2 << 20)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #define PER_SIZE(bm) BENCHMARK(bm)->Arg(1000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMicrosecond)
 PER_SIZE(BM_KeyTypeChar);

@@ -64,8 +64,7 @@ void TrimTo(View& v, long lines) {
 }
 
 View& ViewOf(long lines) {
-  static std::map<long, std::unique_ptr<View>> views;
-  auto& v = views[lines];
+  auto& v = bench::KeptViews<long, View>()[lines];
   if (!v) v = std::make_unique<View>(lines);
   return *v;
 }

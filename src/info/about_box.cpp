@@ -9,7 +9,7 @@
 #include "info/build_settings.h"
 #include "info/program_icon.h"
 #include "info/shadow_label.h"
-#include "info/window_place.h"
+#include "platform/window_place.h"
 #include "info/zq_url_label.h"
 
 namespace divere {
@@ -134,8 +134,8 @@ void TAboutBox::CreateControls() {
                      QStringLiteral("Сайт автора"), QPoint(64, 198));
   Bevel1 = HorizontalBevel(Panel1, "Bevel1", 12, 222, 381);
 
-  // A system's own name and build can be long: two lines.
-  OSLabel = Label(Panel1, "OSLabel", QString(), QRect(12, 234, 381, 32), true);
+  // A system's own name and build can be long: two lines, broken at a blank.
+  OSLabel = Label(Panel1, "OSLabel", QString(), QRect(12, 234, 381, 32));
   MemLabel = Label(Panel1, "MemLabel", QString(), QRect(12, 268, 381, 16));
 
   OKButton = new QPushButton(CheckGlyph(), QStringLiteral("ОК"), Panel1);
@@ -153,7 +153,7 @@ void TAboutBox::CollectSystemInfo() {
 void TAboutBox::FormCreate() {
   CollectSystemInfo();
   Version->setText(VersionCaption(VersionString));
-  OSLabel->setText(SystemCaption(System));
+  OSLabel->setText(BreakAtSpaces(SystemCaption(System), OSLabel->fontMetrics(), OSLabel->contentsRect().width()));
   MemLabel->setText(MemoryCaption(System.AvailablePhysicalMemory));
 }
 

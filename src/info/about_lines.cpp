@@ -1,5 +1,7 @@
 #include "info/about_lines.h"
 
+#include <QStringList>
+
 namespace divere {
 
 namespace {
@@ -42,6 +44,22 @@ QString SystemName(const SystemValues& system) {
 QString SystemCaption(const SystemValues& system) {
   const QString build = system.OwnName.isEmpty() ? QString::number(system.BuildNumber) : system.OwnBuild;
   return SystemName(system) + QStringLiteral(" (Build ") + build + u')';
+}
+
+QString BreakAtSpaces(const QString& text, const QFontMetrics& metrics, int width) {
+  QString out, line;
+  bool first = true;
+  for (const QString& word : text.split(u' ')) {
+    const QString longer = first ? word : line + u' ' + word;
+    if (!first && !line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+      out += line + u'\n';
+      line = word;
+    } else {
+      line = longer;
+    }
+    first = false;
+  }
+  return out + line;
 }
 
 QString MemoryCaption(std::uint64_t availableBytes) {

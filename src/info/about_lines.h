@@ -1,6 +1,7 @@
 #pragma once
 // The about box's variable lines, formatted from what was read at start.
 
+#include <QFontMetrics>
 #include <QString>
 
 #include <cstdint>
@@ -21,5 +22,11 @@ QString SystemCaption(const SystemValues& system);
 
 // The free memory line: "Свободная память " + whole KiB + "Кбайт".
 QString MemoryCaption(std::uint64_t availableBytes);
+
+// The text in lines no wider than `width` pixels, broken only at blanks
+// (each break takes the place of one blank): a build number such as
+// "6.18.44-fc-v2771" stays whole. A word wider than `width` has a line of its
+// own.
+QString BreakAtSpaces(const QString& text, const QFontMetrics& metrics, int width);
 
 }  // namespace divere

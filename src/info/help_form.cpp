@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "info/window_place.h"
+#include "platform/window_place.h"
 #include "info/zq_rich_edit.h"
 
 namespace divere {

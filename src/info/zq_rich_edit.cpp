@@ -55,12 +55,20 @@ TzqHideRichEdit::TzqHideRichEdit(QWidget* parent) : TzqRichEdit(parent) {
 }
 
 void TzqHideRichEdit::keyPressEvent(QKeyEvent* event) {
-  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
-      ScrollLines(event->key() == Qt::Key_Up ? -1 : 1);
-      event->accept();
-      return;
-    }
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::NoModifier && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+    ScrollLines(event->key() == Qt::Key_Up ? -1 : 1);
+    event->accept();
+    return;
+  }
+  // Without a caret there is nothing for Ctrl+Home and Ctrl+End to move:
+  // they take the page to its start and its end, as Home and End do.
+  if ((mods == Qt::NoModifier || mods == Qt::ControlModifier) &&
+      (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(event->key() == Qt::Key_Home ? bar->minimum() : bar->maximum());
+    event->accept();
+    return;
   }
   TzqRichEdit::keyPressEvent(event);
 }

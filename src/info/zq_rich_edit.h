@@ -1,7 +1,8 @@
 #pragma once
 // Rich-text views: TzqRichEdit, a rich edit that can be kept to a single
-// line, and TzqHideRichEdit, a read-only page that never shows a caret and
-// scrolls line by line with the Up and Down keys.
+// line, and TzqHideRichEdit, a read-only page that never shows a caret,
+// scrolls line by line with the Up and Down keys, and goes to its start and
+// its end with Ctrl+Home and Ctrl+End (and Home and End).
 
 #include <QTextEdit>
 

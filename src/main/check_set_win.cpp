@@ -28,6 +28,7 @@
 #include "platform/dialogs.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_text.h"
+#include "platform/window_place.h"
 
 namespace divere {
 
@@ -124,6 +125,7 @@ TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner)
   setObjectName(QStringLiteral("CheckSetWin"));
   setWindowTitle(QStringLiteral("Проверка на наборе слов"));
   resize(720, 420);
+  PlaceWindow(this, WindowDesign{});  // centred, within the screen
 
   auto* column = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -30,6 +29,7 @@
 #include "platform/dialogs.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_text.h"
+#include "platform/window_place.h"
 
 namespace divere {
 
@@ -117,11 +117,8 @@ TMainForm::TMainForm(Dialogs& dialogs, QWidget* parent)
   CreateMenus();
   FormCreate();
   resize(kFormWidth, kFormHeight);
-  // Centred on the screen.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect avail = screen->availableGeometry();
-    move(avail.center() - QPoint(kFormWidth / 2, kFormHeight / 2));
-  }
+  // The designed size includes the window frame, centred on the screen.
+  PlaceWindow(this, WindowDesign{QSize(kFormWidth, kFormHeight), std::nullopt, false});
   sincePass_.start();
 }
 
@@ -241,6 +238,7 @@ void TMainForm::CreateControls() {
   }
   WorkEdit->OnRefusedCharacter = [this](const QString& ch) { RefuseCharacter(WorkEdit, ch); };
   connect(WorkEdit, &TWorkEdit::textChanged, this, [this] { WorkEditChange(); });
+  connect(WorkEdit, &TWorkEdit::scrolled, this, [this] { RedrawRuler(); });
   Panel5 = Panel(LentaPanel, "Panel5");
   ProtocolBtn = SpeedButton(Panel5, "ProtocolBtn", QStringLiteral("Открыть окно протокола (Ctrl+P)"),
                             st->standardIcon(QStyle::SP_FileDialogDetailedView), 3, 25, 25, 27);
@@ -453,9 +451,15 @@ void TMainForm::FormResize() {
   WorkEdit->resize(w, WorkEdit->height());
   NumPB->resize(w + 15, NumPB->height());
   RulerBitmap = QImage(NumPB->size(), QImage::Format_RGB32);
-  PaintRuler(RulerBitmap, palette().color(QPalette::Button));
-  NumPB->update();
+  RedrawRuler();
   UpdateLastColumnWidth();
+}
+
+// The ruler counts the characters of the work string: when a long string is
+// scrolled sideways, its marks and numbers move with the characters.
+void TMainForm::RedrawRuler() {
+  PaintRuler(RulerBitmap, palette().color(QPalette::Button), WorkEdit->ScrollPixels());
+  NumPB->update();
 }
 
 void TMainForm::NumPBPaint(QPainter& painter) { painter.drawImage(0, 0, RulerBitmap); }
@@ -463,27 +467,6 @@ void TMainForm::NumPBPaint(QPainter& painter) { painter.drawImage(0, 0, RulerBit
 void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   FormResize();
-}
-
-void TMainForm::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (framed_) return;
-  framed_ = true;
-  // The designed size includes the window frame; where the window system
-  // adds one, the client area shrinks by it.
-  QTimer::singleShot(0, this, [this] {
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const int dw = frame.width() - client.width();
-    const int dh = frame.height() - client.height();
-    if (dw > 0 || dh > 0) {
-      resize(kFormWidth - dw, kFormHeight - dh);
-      if (QScreen* screen = this->screen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - QPoint(kFormWidth / 2, kFormHeight / 2));
-      }
-    }
-  });
 }
 
 bool TMainForm::eventFilter(QObject* object, QEvent* event) {

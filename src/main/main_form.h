@@ -178,6 +178,9 @@ class TMainForm : public QMainWindow, public RunHost {
   void SetTaskModified();
   void UpdateCaption();
   void FormResize();
+  // Draws the ruler into RulerBitmap for the work string as it is scrolled
+  // now, and shows it.
+  void RedrawRuler();
   void NumPBPaint(QPainter& painter);
   bool FormCloseQuery();
 
@@ -243,7 +246,6 @@ class TMainForm : public QMainWindow, public RunHost {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* object, QEvent* event) override;
 
@@ -307,7 +309,6 @@ class TMainForm : public QMainWindow, public RunHost {
   std::vector<int> deadIndex_;
   std::uint64_t deadRevision_ = 0;
   bool deadKnown_ = false;
-  bool framed_ = false;
   QString lastRefusal_;
 };
 

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace divere {
 
 QImage ArrowImage(bool gray) {
@@ -33,7 +35,7 @@ QPixmap TransparentArrow(const QImage& image) {
   return pixmap;
 }
 
-void PaintRuler(QImage& bitmap, const QColor& buttonFace) {
+void PaintRuler(QImage& bitmap, const QColor& buttonFace, long long scrolled) {
   if (bitmap.isNull()) return;
   const int W = bitmap.width();
   const int H = bitmap.height();
@@ -46,15 +48,18 @@ void PaintRuler(QImage& bitmap, const QColor& buttonFace) {
   p.setFont(font);
   // A vertical line of pixels from y0 to the bottom.
   auto vline = [&](int x, int y0) { p.fillRect(QRect(x, y0, 1, H - y0), navy); };
-  for (int k = 0;; ++k) {
-    const int x = -3 + 110 * k;
-    if (x >= W) break;
+  // From the decade whose ticks (and number) reach into the bitmap.
+  scrolled = std::max(scrolled, 0LL);
+  for (long long k = std::max(0LL, (scrolled - 110) / 110);; ++k) {
+    const long long at = -3 + 110 * k - scrolled;
+    if (at >= W) break;
+    const int x = static_cast<int>(at);
     for (int i = 1; i <= 9; ++i) {
       const int tx = x + 11 * i;
       if (tx >= W) break;
       vline(tx, i == 5 ? H - 5 : H - 2);
     }
-    const int n = 10 * k;
+    const long long n = 10 * k;
     if (n > 0) {
       vline(x, H - 6);
       vline(x + 1, H - 6);

@@ -15,7 +15,9 @@ QImage ArrowImage(bool gray);
 QPixmap TransparentArrow(const QImage& image);
 
 // Draws the ruler into `bitmap` (its whole size): decade marks every 110
-// pixels from x = -3 with their numbers, minor ticks every 11 pixels.
-void PaintRuler(QImage& bitmap, const QColor& buttonFace);
+// pixels from x = -3 with their numbers, minor ticks every 11 pixels, for a
+// work string scrolled `scrolled` pixels to the left, so that the marks
+// follow the characters they count.
+void PaintRuler(QImage& bitmap, const QColor& buttonFace, long long scrolled = 0);
 
 }  // namespace divere

@@ -327,6 +327,7 @@ QRect TWorkEdit::CaretRect() const {
 // Scrolls as a line edit does: a text that fits starts at the left; otherwise
 // the caret stays inside, and the end of the text does not leave space after it.
 void TWorkEdit::EnsureCursorVisible() {
+  const long long before = scroll_;
   const long long width = LineRect().width();
   const long long cell = CellWidth();
   const long long caret = static_cast<long long>(cursor_) * cell;
@@ -339,6 +340,7 @@ void TWorkEdit::EnsureCursorVisible() {
     scroll_ = caret;
   else if (used - scroll_ < width)
     scroll_ = used - width + 1;
+  if (scroll_ != before) emit scrolled();
 }
 
 QSize TWorkEdit::sizeHint() const {

@@ -75,6 +75,8 @@ class TWorkEdit : public QWidget {
 
   // The index of the first character shown, perhaps in part.
   std::size_t FirstVisible() const;
+  // Pixels of the text scrolled out on the left.
+  long long ScrollPixels() const { return scroll_; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -83,6 +85,8 @@ class TWorkEdit : public QWidget {
  signals:
   // After every change of the text except TextReplaced.
   void textChanged();
+  // The text was scrolled sideways (ScrollPixels changed).
+  void scrolled();
 
  protected:
   bool event(QEvent* event) override;

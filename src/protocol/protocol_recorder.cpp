@@ -47,10 +47,15 @@ void ProtocolRecorder::ClearProtocol() {
   NoteChanged(0);
 }
 
-// Each line takes a block of twice its length (its characters and room for
-// its attribute string) and a record; the step adds a TInfo.
+// What a step adds to the resident memory: each line takes a block of twice
+// its length (its characters and room for its attribute string) and a
+// record; the step adds a TInfo. Short lines share the pages of their
+// blocks, room and all; a long line's block has pages of its own, and those
+// of its room are touched only if the line is shown and coloured.
 std::size_t ProtocolRecorder::StepCost(std::size_t length) {
-  return TzqLineArena::RoundUp(2 * length) + 8 + 2 * kLineRecord + sizeof(TInfo);
+  const std::size_t block = TzqLineArena::RoundUp(2 * length) + 8;
+  const std::size_t resident = block <= TzqLineArena::kMaxChunked ? block : length;
+  return resident + 2 * kLineRecord + sizeof(TInfo);
 }
 
 bool ProtocolRecorder::WouldPassCap(std::size_t cost) {
@@ -59,8 +64,9 @@ bool ProtocolRecorder::WouldPassCap(std::size_t cost) {
     sinceMeasure_ = 0;
     measured_ = true;
   }
-  // Where the system does not say, the estimate stands in for the measurement.
-  const std::size_t now = std::max(resident_ + sinceMeasure_, counted_);
+  // The measurement, and what was recorded since; where the system does not
+  // say, the estimate of what was recorded stands in for it.
+  const std::size_t now = resident_ > 0 ? resident_ + sinceMeasure_ : counted_;
   return now > MemoryCap || cost > MemoryCap - now;
 }
 
@@ -91,7 +97,7 @@ void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view 
   const std::size_t length = StepLinesLength(row, s, workBefore, position);
   const std::size_t cost = StepCost(length);
   if (WouldPassCap(cost)) {
-    StopRecording("программа заняла предельный объём памяти (" + std::to_string(MemoryCap >> 20) + " МБ)");
+    StopRecording("программа заняла " + std::to_string(MemoryCap >> 20) + " МБ");
     return;
   }
   // All of the step or none of it: without memory for it, recording stops.
@@ -138,16 +144,17 @@ void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view 
   if (ruleLine_.capacity() > kKeptBuffer) std::string().swap(ruleLine_);
 }
 
+// Two lines: the step and the reason, short enough to read in the window at
+// its designed width, then what became of the steps after it.
 void ProtocolRecorder::StopRecording(std::string_view why) {
   recording_ = false;
   std::string().swap(ruleLine_);
   std::string().swap(workLine_);
-  const std::string text = "Запись протокола остановлена на шаге " + std::to_string(steps_) + ": " +
-                           std::string(why) + ". Остальные шаги выполнены без записи.";
   try {
-    AppendLine(Cp1251(text));
+    AppendLine(Cp1251("Запись остановлена на шаге " + std::to_string(steps_) + ": " + std::string(why) + "."));
+    AppendLine(Cp1251("Остальные шаги выполнены без записи."));
   } catch (const std::bad_alloc&) {
-    // The protocol ends without its last line rather than failing the run.
+    // The protocol ends without its last lines rather than failing the run.
   }
 }
 
@@ -165,7 +172,15 @@ void ProtocolRecorder::RemoveLastStep() {
   NoteChanged(std::min(first, lines_.Count() - 1));
 }
 
+bool ProtocolRecorder::IsStopLine(int lineNo) const {
+  return !recording_ && lineNo >= 2 * static_cast<int>(info_.Count());
+}
+
 void ProtocolRecorder::LineAttrs(int lineNo, const ProtocolStyles& styles, std::string& attrs) const {
+  if (IsStopLine(lineNo)) {
+    attrs.assign(lines_.Get(lineNo).size(), styles.RuleLineStyle);
+    return;
+  }
   const TInfo* info = lineNo >= 0 && lineNo % 2 == 1 ? info_.Find(static_cast<std::size_t>(lineNo / 2)) : nullptr;
   ProtocolLineAttrs(lineNo, lines_.Get(lineNo), info, styles, attrs);
 }

@@ -5,7 +5,7 @@
 //
 // The protocol is a view of the run, not the run: when recording a step
 // would take the program's resident memory past the cap, recording stops
-// with one last line that says at which step and why, the lines recorded so
+// with two last lines that say at which step and why, the lines recorded so
 // far stay, and the run goes on. The next ClearProtocol records afresh and
 // gives the memory back to the system.
 
@@ -47,12 +47,15 @@ class ProtocolRecorder {
   // step rewrites `workBefore` (npos: in front). After the cap only counts it.
   void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position);
   // Takes back the last step: its two lines and its record, or, for a step
-  // made after recording stopped, only its count. The line saying that
-  // recording stopped stays until the next ClearProtocol.
+  // made after recording stopped, only its count. The lines saying that
+  // recording stopped stay until the next ClearProtocol.
   void RemoveLastStep();
 
-  // The attribute string of line `lineNo` of the store.
+  // The attribute string of line `lineNo` of the store; the lines saying
+  // that recording stopped are in the rule lines' style.
   void LineAttrs(int lineNo, const ProtocolStyles& styles, std::string& attrs) const;
+  // True for the lines that say that recording stopped.
+  bool IsStopLine(int lineNo) const;
 
   const TInfoList& InfoList() const { return info_; }
   // Steps performed since ClearProtocol, recorded or not.
@@ -67,7 +70,8 @@ class ProtocolRecorder {
   int TakeChangedFrom();
 
  private:
-  // Estimated bytes the store and InfoList take for lines of `length` characters in all.
+  // Estimated bytes of resident memory the store and InfoList take for a
+  // step's lines of `length` characters in all.
   static std::size_t StepCost(std::size_t length);
   // Appends a line; into the store's empty line when it holds only that.
   void AppendLine(std::string_view s);

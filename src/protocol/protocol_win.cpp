@@ -2,13 +2,12 @@
 
 #include <QCloseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QResizeEvent>
-#include <QTimer>
 
 #include <algorithm>
 #include <climits>
 
+#include "platform/window_place.h"
 #include "textview/zq_syntax_memo.h"
 
 namespace divere {
@@ -30,9 +29,9 @@ class TProtocolMemo : public TzqSyntaxMemo {
   explicit TProtocolMemo(TProtocolWin* owner) : TzqSyntaxMemo(owner), owner_(owner) {}
 
  protected:
-  void Paint(QPainter& p, const QRect& clip) override {
+  void Paint(QPainter& p, const QRegion& region) override {
     owner_->BeforeMemoPaint();
-    TzqSyntaxMemo::Paint(p, clip);
+    TzqSyntaxMemo::Paint(p, region);
   }
 
  private:
@@ -45,6 +44,8 @@ TProtocolWin::TProtocolWin(QWidget* owner) : QWidget(owner, Qt::Tool) {
   setWindowTitle(QStringLiteral("Протокол замен"));
   setFont(PixelFont(QStringLiteral("MS Sans Serif"), 13));
   setGeometry(kFrame);
+  // The designed size and place are the frame's, within the screen.
+  PlaceWindow(this, WindowDesign{kFrame.size(), kFrame.topLeft(), false});
 
   // The view fills the client area from the start, so that it follows the
   // steps at its real size also before the window is first shown.
@@ -174,31 +175,18 @@ void TProtocolWin::ShowNewSteps() {
   Memo->LinesChanged(from, -1);
   // The caret goes to the end of the last line and the view follows it. It
   // leaves its line from column 0, so that no line is lengthened on the way.
+  // The lines saying that recording stopped are read from their start: the
+  // caret stays at column 0 there, and the view at the left edge.
   const int last = Memo->Lines.Count() - 1;
   Memo->SetCaretX(0);
   Memo->SetCaretY(last);
-  Memo->SetCaretX(static_cast<int>(Memo->Lines.Get(last).size()));
+  if (!record_->IsStopLine(last)) Memo->SetCaretX(static_cast<int>(Memo->Lines.Get(last).size()));
   Memo->ResetSelection();
-}
-
-void TProtocolWin::PlaceAsDesigned() {
-  // The designed size and place are those of the frame; where the window
-  // system adds one, the client area is smaller by it.
-  const QSize frame = frameGeometry().size() - geometry().size();
-  resize(kFrame.size() - frame);
-  move(kFrame.topLeft());
 }
 
 void TProtocolWin::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   ShowNewSteps();
-  if (placed_) return;
-  placed_ = true;
-  // The frame is known once the window system has shown the window.
-  PlaceAsDesigned();
-  QTimer::singleShot(0, this, [w = QPointer<TProtocolWin>(this)] {
-    if (w && w->isVisible()) w->PlaceAsDesigned();
-  });
 }
 
 void TProtocolWin::resizeEvent(QResizeEvent* event) {

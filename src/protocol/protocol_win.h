@@ -73,7 +73,6 @@ class TProtocolWin : public QWidget {
 
  private:
   void FormCreate();
-  void PlaceAsDesigned();
   // Lines the view holds as coloured without colours (they were above its
   // top when it coloured them), as sorted, disjoint ranges [first, end).
   void NoteUnseen(int line);
@@ -82,7 +81,6 @@ class TProtocolWin : public QWidget {
   std::unique_ptr<ProtocolRecorder> record_;
   ProtocolStyles styles_;
   std::vector<std::pair<int, int>> unseen_;
-  bool placed_ = false;
 };
 
 }  // namespace divere

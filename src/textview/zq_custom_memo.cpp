@@ -270,16 +270,22 @@ void TzqCustomMemo::PaintPending() {
   for (int pass = 0; pass < 3 && !pendingDirty_.isEmpty(); ++pass) repaint(pendingDirty_);
 }
 
+// A `last` below `first` stands for the end of the text, and so the rows
+// down to the bottom of the text area are painted too: the text may have
+// become shorter, and the rows of the lines that went away show nothing now.
 void TzqCustomMemo::InvalidateLines(int first, int last) {
-  if (last < first) last = Lines.Count() - 1;
-  ZqRect r = LinesRect(first, last);
+  const bool toEnd = last < first;
+  if (toEnd) last = Lines.Count() - 1;
+  ZqRect r = LinesRect(first, std::max(first, last));
+  if (toEnd) r.Bottom = std::max(r.Bottom, TextRect().Bottom);
   if (gutterWidth_ > 2) r.Left = Gutter.Left;
   InvalidateRect(r);
 }
 
 void TzqCustomMemo::LinesChanged(int first, int last) {
-  int count = Lines.Count();
-  if (last < first) last = count - 1;
+  const int count = Lines.Count();
+  const bool toEnd = last < first;
+  if (toEnd) last = count - 1;
   if (count > 0) {
     int from = std::max(first, 0);
     if (last >= count - 1)
@@ -287,7 +293,7 @@ void TzqCustomMemo::LinesChanged(int first, int last) {
     else
       for (int i = from; i <= last; ++i) Lines.SetAttrsValid(i, false);
   }
-  InvalidateLines(first, last);
+  InvalidateLines(first, toEnd ? -1 : last);
   if (OnChange) OnChange(this);
 }
 
@@ -295,9 +301,12 @@ void TzqCustomMemo::LinesChanged(int first, int last) {
 // lines below it by `delta` lines: the attributes from changedFirst on are
 // stale, as LinesChanged(changedFirst, -1) makes them, but on screen only the
 // changed lines are painted again; the moved lines' pixels move with them,
-// unless the view scrolled meanwhile (from oldTop, oldLeft).
+// unless the view scrolled meanwhile (from oldTop, oldLeft). The line above
+// the change is coloured again as well: lines that came in or moved up carry
+// no state, or the state of a line that went, and that line hands them the
+// state its own text ends with.
 void TzqCustomMemo::LinesMoved(int changedFirst, int changedLast, int delta, int oldTop, int oldLeft) {
-  if (Lines.Count() > 0) Lines.MarkStaleFrom(std::max(changedFirst, 0));
+  if (Lines.Count() > 0) Lines.MarkStaleFrom(std::max(changedFirst - 1, 0));
   if (TopLine != oldTop || LeftCol != oldLeft) {
     Invalidate();
   } else {

@@ -291,13 +291,14 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   void Invalidate() override;
   // Writes the selection's anchor and moving end directly, without events.
   void SetSelection(int startX, int startY, int endX, int endY);
-  void SwapLines(TLineSnapshot& snapshot) override;
+  void ReplayChange(int x, int y, const TTextPiece& out, const TTextPiece& in) override;
   void PlaceCaret(int x, int y) override;
   void UndoChanged() override;
 
  protected:
-  // Paints the control; a descendant that prepares its styles first calls it.
-  virtual void Paint(QPainter& p, const QRect& clip);
+  // Paints what `region` covers of the control; a descendant that prepares
+  // its styles first calls it.
+  virtual void Paint(QPainter& p, const QRegion& region);
 
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
@@ -321,8 +322,8 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   bool InTextRect(int x, int y) const;
   void MeasureFont();
   // Brings the stale attribute strings up to date, in line order, as far as
-  // `lastLine`; the paint that follows covers `clip`.
-  void RefreshLineAttrs(int lastLine, const QRect& clip);
+  // `lastLine`; the paint that follows covers `painted`.
+  void RefreshLineAttrs(int lastLine, const QRegion& painted);
   // The handler's buffer, kept from paint to paint while the text has lines
   // as long as it: a fresh buffer for a line of many megabytes costs more
   // than colouring it.
@@ -341,14 +342,29 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   void ClampPositions();
   bool ExtendsSelection(Qt::KeyboardModifiers shift) const;
   void StartBlinking();
-  // Editing internals.
-  TLineSnapshot SnapshotOf(int first, int last) const;
+  // Editing internals. While an edit runs (an EditScope is open), every
+  // change of the text is noted; the edit's record takes the changes noted.
+  class EditScope {
+   public:
+    explicit EditScope(TzqCustomMemo& memo);
+    ~EditScope();
+    EditScope(const EditScope&) = delete;
+    EditScope& operator=(const EditScope&) = delete;
+
+   private:
+    TzqCustomMemo& memo_;
+  };
+  // Replaces the text from (x1, y1) to (x2, y2) by `text` (Lines.Replace);
+  // true when an edit running noted the change.
+  bool ChangeText(int x1, int y1, int x2, int y2, TTextPiece text);
+  // Lengthens a line with spaces up to column x.
+  void PadLine(int line, int x);
+  // Gives a line the text `s`, changing only the characters that differ.
+  void SetLineText(int line, std::string_view s);
   template <class R, class... A>
-  void Record(TLineSnapshot before, int afterSpan, A&&... args);
+  void Record(A&&... args);
   void DeleteCharAt(int fromX, int fromY);
-  void DeleteLineAt(int line, int startX, int startY, int endX, int endY, bool withUndo, bool repaint);
   void StartRecordAt(const TUndo* newestBefore, int x, int y);
-  void InsertTextWith(const std::string& s, const TLineSnapshot* before);
   // Input internals.
   void TypeText(const QString& text);
   void Refuse(const QString& character);
@@ -377,11 +393,10 @@ class TzqCustomMemo : public TzqScrollableObject, public TzqMemoEditor {
   QTimer dragTimer_;          // scrolls while a drag holds the pointer outside the text
   QPoint dragPoint_;
   bool pressed_ = false;      // a button went down and has not come up
-  bool caretLineReplaced_ = false;  // the last SwapLines replaced the caret's line
+  bool caretLineReplaced_ = false;  // a replayed change replaced the caret's line
   QString lastRefusal_;
-  // The caret's line as it was before the current command moved the caret
-  // off it (and trimmed it): the record of the edit keeps it so.
-  std::optional<std::pair<int, std::string>> untrimmed_;
+  int editDepth_ = 0;                  // open EditScopes
+  std::vector<TTextChange> changes_;   // noted since the last record was made
   ZqRect caretRect_;           // where the caret bar was last drawn
   QRegion pendingDirty_;       // requested repaints not yet painted
   std::array<std::optional<QFont>, 16> styleFonts_;  // the font per style flags

@@ -16,9 +16,9 @@ namespace divere {
 using memo_text::TrimRight;
 
 void TzqCustomMemo::TrimLine(int line) {
-  std::string_view s = Lines.Get(line);
-  std::string_view t = TrimRight(s);
-  if (t.size() != s.size()) Lines.Put(line, std::string(t));
+  const std::string_view s = Lines.Get(line);
+  const int kept = static_cast<int>(TrimRight(s).size());
+  if (kept != static_cast<int>(s.size())) ChangeText(kept, line, static_cast<int>(s.size()), line, TTextPiece());
 }
 
 void TzqCustomMemo::SetCaretX(int x) {
@@ -31,11 +31,8 @@ void TzqCustomMemo::SetCaretX(int x) {
     }
   }
   if (CaretY >= 0 && CaretY < Lines.Count()) {
-    std::string_view line = Lines.Get(CaretY);
-    if (x > static_cast<int>(line.size())) {
-      std::string filled(line);
-      filled.append(x - line.size(), ' ');
-      Lines.Put(CaretY, filled);
+    if (x > static_cast<int>(Lines.Get(CaretY).size())) {
+      PadLine(CaretY, x);
       Lines.SetAttrsValid(CaretY, false);
       InvalidateLines(CaretY, CaretY);
     }
@@ -63,9 +60,9 @@ void TzqCustomMemo::SetCaretY(int y) {
   if (shown) UpdateCaret(true);
 }
 
-// After a record swapped lines: a caret whose line was replaced is put in
-// place directly; one whose line stayed leaves it the usual way, which trims
-// it, from column 0 so that no line gains spaces on the way.
+// After a record replayed its changes: a caret whose line was replaced is
+// put in place directly; one whose line stayed leaves it the usual way, which
+// trims it, from column 0 so that no line gains spaces on the way.
 void TzqCustomMemo::PlaceCaret(int x, int y) {
   ClampPositions();
   y = std::clamp(y, 0, Lines.Count() - 1);
@@ -282,7 +279,7 @@ void TzqCustomMemo::MoveEnd(Qt::KeyboardModifiers shift) {
   std::string line(memo_text::Head(t, CaretX));
   line += TrimRight(memo_text::Tail(t, CaretX));
   if (line != Lines.Get(CaretY)) {
-    Lines.Put(CaretY, line);
+    SetLineText(CaretY, line);
     LineChanged(CaretY);
   }
   SetCaretX(static_cast<int>(line.size()));

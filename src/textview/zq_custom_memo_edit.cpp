@@ -1,8 +1,10 @@
 // The editing operations of the text view. Each changes the line store,
 // hands an undo record to UndoList, moves the caret and marks the changed
-// lines stale. A record keeps the lines the edit changed as they were before
-// it (SnapshotOf), so that it replays exactly; lines go in and out of the
-// store by ranges, so an edit costs what it changes.
+// lines stale. The text changes only through ChangeText, which notes every
+// change made while an edit runs (the blanks cut off a line the caret leaves
+// included); the record of the edit takes those changes, so that it replays
+// exactly and holds only what changed. Lines go in and out of the store by
+// ranges, so an edit costs what it changes.
 
 #include <algorithm>
 #include <memory>
@@ -18,56 +20,70 @@ using memo_text::TrimRight;
 
 namespace {
 
-// Keeps DirectDelete set while the view removes a line itself, also when it fails.
-struct DirectDeleteScope {
-  explicit DirectDeleteScope(TzqMemoStrings& s) : lines(s) { lines.DirectDelete = true; }
-  ~DirectDeleteScope() { lines.DirectDelete = false; }
-  TzqMemoStrings& lines;
-};
-
-// Forgets the untrimmed caret line when the command that noted it ends.
-struct UntrimmedScope {
-  explicit UntrimmedScope(std::optional<std::pair<int, std::string>>& u) : slot(u) {}
-  ~UntrimmedScope() { slot.reset(); }
-  std::optional<std::pair<int, std::string>>& slot;
-};
-
 // The parts of a text between its CR LF breaks.
-std::vector<std::string_view> SplitAtBreaks(std::string_view s) {
-  std::vector<std::string_view> parts;
+TTextPiece SplitAtBreaks(std::string_view s) {
+  TTextPiece p;
   std::size_t from = 0, at;
   while ((at = s.find("\r\n", from)) != std::string_view::npos) {
-    parts.push_back(s.substr(from, at - from));
+    p.Append(s.substr(from, at - from));
+    p.AppendBreak();
     from = at + 2;
   }
-  parts.push_back(s.substr(from));
-  return parts;
+  p.Append(s.substr(from));
+  return p;
 }
 
 }  // namespace
 
-TLineSnapshot TzqCustomMemo::SnapshotOf(int first, int last) const {
-  TLineSnapshot s;
-  s.First = first;
-  for (int i = first; i <= last; ++i) {
-    if (untrimmed_ && untrimmed_->first == i)
-      s.Append(untrimmed_->second);
-    else
-      s.Append(Lines.Get(i));
-  }
-  return s;
+// --- Changing the text ---
+
+TzqCustomMemo::EditScope::EditScope(TzqCustomMemo& memo) : memo_(memo) { ++memo_.editDepth_; }
+
+TzqCustomMemo::EditScope::~EditScope() {
+  // Changes that no record took (a command that ended up changing nothing
+  // but blanks) are not kept for the next one.
+  if (--memo_.editDepth_ == 0) memo_.changes_.clear();
+}
+
+bool TzqCustomMemo::ChangeText(int x1, int y1, int x2, int y2, TTextPiece text) {
+  const bool noting = editDepth_ > 0;
+  TTextPiece removed;
+  Lines.Replace(x1, y1, x2, y2, text, noting ? &removed : nullptr);
+  if (!noting || (removed.Empty() && text.Empty())) return false;
+  changes_.push_back(TTextChange{x1, y1, std::move(removed), std::move(text)});
+  return true;
+}
+
+void TzqCustomMemo::PadLine(int line, int x) {
+  const int len = static_cast<int>(Lines.Get(line).size());
+  if (len < x) ChangeText(len, line, len, line, TTextPiece(std::string(x - len, ' ')));
+}
+
+void TzqCustomMemo::SetLineText(int line, std::string_view s) {
+  const std::string_view old = Lines.Get(line);
+  if (old == s) return;
+  std::size_t head = 0;
+  while (head < old.size() && head < s.size() && old[head] == s[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < old.size() - head && tail < s.size() - head && old[old.size() - 1 - tail] == s[s.size() - 1 - tail])
+    ++tail;
+  ChangeText(static_cast<int>(head), line, static_cast<int>(old.size() - tail), line,
+             TTextPiece(s.substr(head, s.size() - tail - head)));
 }
 
 template <class R, class... A>
-void TzqCustomMemo::Record(TLineSnapshot before, int afterSpan, A&&... args) {
+void TzqCustomMemo::Record(A&&... args) {
   auto rec = std::make_unique<R>(std::forward<A>(args)...);
-  before.Span = afterSpan;
-  rec->Snapshot = std::move(before);
+  rec->Changes = std::move(changes_);
+  changes_.clear();
   UndoList.Add(std::move(rec));
 }
 
+// --- The operations ---
+
 void TzqCustomMemo::InsertChar(char ch) {
   ClampPositions();
+  EditScope scope(*this);
   const int sx = CaretX, sy = CaretY;
   int n = CaretX + 1;
   std::string ins;
@@ -78,16 +94,13 @@ void TzqCustomMemo::InsertChar(char ch) {
   } else {
     ins.assign(1, ch);
   }
-  TLineSnapshot before = SnapshotOf(CaretY, CaretY);
-  std::string line(Lines.Get(CaretY));
-  if (static_cast<int>(line.size()) < CaretX) line.append(CaretX - line.size(), ' ');
-  line.insert(CaretX, ins);
-  Lines.Put(CaretY, line);
+  PadLine(CaretY, CaretX);
+  ChangeText(CaretX, CaretY, CaretX, CaretY, TTextPiece(ins));
   SetCaretX(n);
   ResetSelection();
   const ZqRect r = LineRect(CaretY);
   LinesChanged(CaretY, CaretY);
-  Record<TInsertCharUndo>(std::move(before), 1, sx, sy, CaretX, CaretY, ins);
+  Record<TInsertCharUndo>(sx, sy, CaretX, CaretY, ins);
   InvalidateRect(r);
 }
 
@@ -99,26 +112,34 @@ std::string TzqCustomMemo::GetIndent() const {
   return std::string(n, ' ');
 }
 
+// The line breaks at the caret. The new line gets the indentation, then the
+// rest of the line without the blanks at its start (with AutoIndent) and at
+// its end: those blanks go, and the break with the indentation takes their
+// place, so the rest itself stays where it is in the store.
 void TzqCustomMemo::NewLine() {
   ClampPositions();
+  EditScope scope(*this);
   const int sx = CaretX, sy = CaretY;
   const int top0 = TopLine, left0 = LeftCol;
-  const std::string line(Lines.Get(CaretY));
   const std::string indent = GetIndent();
-  TLineSnapshot before = SnapshotOf(CaretY, CaretY);
-  Lines.Put(CaretY, Head(line, CaretX));
-  std::string_view rest = TrimRight(Tail(line, CaretX));
-  if (autoIndent_) {
-    std::size_t k = 0;
-    while (k < rest.size() && rest[k] == ' ') ++k;
-    rest.remove_prefix(k);
-  }
-  Lines.RawInsert(CaretY + 1, indent + std::string(rest));
+  const std::string_view line = Lines.Get(CaretY);
+  const int len = static_cast<int>(line.size());
+  const int x = std::min(CaretX, len);
+  const std::string_view rest = Tail(line, x);
+  const int kept = static_cast<int>(TrimRight(rest).size());
+  int lead = 0;
+  if (autoIndent_)
+    while (lead < kept && rest[lead] == ' ') ++lead;
+  if (kept < static_cast<int>(rest.size())) ChangeText(x + kept, CaretY, len, CaretY, TTextPiece());
+  TTextPiece brk;
+  brk.AppendBreak();
+  brk.Append(indent);
+  ChangeText(x, CaretY, x + lead, CaretY, std::move(brk));
   MoveHome({});
   MoveCaret(0, 1, {});
   SetCaretX(static_cast<int>(indent.size()));
   ResetSelection();
-  Record<TInsertCharUndo>(std::move(before), 2, sx, sy, CaretX, CaretY, "\r" + indent);
+  Record<TInsertCharUndo>(sx, sy, CaretX, CaretY, "\r" + indent);
   LinesMoved(CaretY - 1, CaretY, 1, top0, left0);
 }
 
@@ -128,10 +149,9 @@ void TzqCustomMemo::BackSpace() {
     DeleteSelection(true);
     return;
   }
+  // Leaving the line for the one above trims it; the record takes that too.
+  EditScope scope(*this);
   const int px = CaretX, py = CaretY;
-  // Leaving the line for the one above trims it; the record keeps it whole.
-  UntrimmedScope scope(untrimmed_);
-  untrimmed_.emplace(py, std::string(Lines.Get(py)));
   MoveCaret(-1, 0, {});
   if (CaretX != px || CaretY != py) DeleteCharAt(px, py);
 }
@@ -143,34 +163,36 @@ void TzqCustomMemo::DeleteChar(int fromX, int fromY) {
 
 void TzqCustomMemo::DeleteCharAt(int fromX, int fromY) {
   if (readOnly_) return;
+  EditScope scope(*this);
   const int top0 = TopLine, left0 = LeftCol;
   const bool byBackspace = fromX >= 0;
   const int sx = byBackspace ? fromX : CaretX;
   const int sy = byBackspace ? fromY : CaretY;
   ResetSelection();
-  const std::string line(Lines.Get(CaretY));
-  std::string_view rest = Tail(line, CaretX);
-  if (!byBackspace) rest = TrimRight(rest);
-  std::string now = std::string(Head(line, CaretX)) + std::string(rest);
+  // Delete takes the blanks at the end of the line after the caret with it.
+  const int len = static_cast<int>(Lines.Get(CaretY).size());
+  if (!byBackspace && CaretX < len) {
+    const int keep = std::max(CaretX, static_cast<int>(TrimRight(Lines.Get(CaretY)).size()));
+    if (keep < len) ChangeText(keep, CaretY, len, CaretY, TTextPiece());
+  }
+  const int now = static_cast<int>(Lines.Get(CaretY).size());
   ZqRect r;
   bool removed = false;
-  if (static_cast<int>(now.size()) > CaretX) {
-    TLineSnapshot before = SnapshotOf(CaretY, CaretY);
-    const std::string ch(1, now[CaretX]);
-    now.erase(CaretX, 1);
-    Lines.Put(CaretY, now);
+  if (now > CaretX) {
+    const std::string ch(1, Lines.Get(CaretY)[CaretX]);
+    ChangeText(CaretX, CaretY, CaretX + 1, CaretY, TTextPiece());
     LinesChanged(CaretY, CaretY);
     r = LineRect(CaretY);
-    Record<TDeleteCharUndo>(std::move(before), 1, sx, sy, CaretX, CaretY, ch, byBackspace);
+    Record<TDeleteCharUndo>(sx, sy, CaretX, CaretY, ch, byBackspace);
     removed = true;
   } else if (CaretY < Lines.Count() - 1) {
-    TLineSnapshot before = SnapshotOf(CaretY, CaretY + 1);
-    Lines.Put(CaretY, now + std::string(Lines.Get(CaretY + 1)));
-    DeleteLineAt(CaretY + 1, sx, sy, CaretX, CaretY, false, false);
+    // The next line joins this one at the caret column, the spaces up to
+    // the caret staying in between.
+    ChangeText(now, CaretY, 0, CaretY + 1, TTextPiece());
+    ResetSelection();
+    SetCaretX(CaretX);  // the view follows the shorter text
     LinesMoved(CaretY, CaretY, -1, top0, left0);
-    Record<TDeleteCharUndo>(std::move(before), 1, sx, sy, CaretX, CaretY, "\r", byBackspace);
-  } else {
-    Lines.Put(CaretY, now);
+    Record<TDeleteCharUndo>(sx, sy, CaretX, CaretY, "\r", byBackspace);
   }
   ResetSelection();
   if (removed) InvalidateRect(r);
@@ -179,10 +201,9 @@ void TzqCustomMemo::DeleteCharAt(int fromX, int fromY) {
 void TzqCustomMemo::DeleteWordLeft() {
   ClampPositions();
   ResetSelection();
+  EditScope scope(*this);
   const int sx = CaretX, sy = CaretY;
   const TUndo* newest = UndoList.Count() > 0 ? UndoList.Items(0) : nullptr;
-  UntrimmedScope scope(untrimmed_);
-  untrimmed_.emplace(CaretY, std::string(Lines.Get(CaretY)));
   MoveCaret(-1, 0, Qt::ShiftModifier | Qt::ControlModifier);
   DeleteSelection(true);
   StartRecordAt(newest, sx, sy);
@@ -197,39 +218,31 @@ void TzqCustomMemo::StartRecordAt(const TUndo* newestBefore, int x, int y) {
 }
 
 void TzqCustomMemo::DeleteLine(int line, int startX, int startY, int endX, int endY, bool withUndo) {
-  DeleteLineAt(line, startX, startY, endX, endY, withUndo, true);
-}
-
-// `repaint` false: the caller repaints what changed itself.
-void TzqCustomMemo::DeleteLineAt(int line, int startX, int startY, int endX, int endY, bool withUndo,
-                                 bool repaint) {
   ClampPositions();
+  EditScope scope(*this);
   const int top0 = TopLine, left0 = LeftCol;
   if (line < 0) line = CaretY;
   if (line >= Lines.Count()) return;
   const int sx = startX < 0 ? CaretX : startX;
   const int sy = startX < 0 ? CaretY : startY;
   const std::string removed(Lines.Get(line));
-  TLineSnapshot before = SnapshotOf(line, line);
   const bool emptied = Lines.Count() == 1;
-  {
-    DirectDeleteScope scope(Lines);
-    if (emptied) {
-      Lines.Put(0, "");
-    } else {
-      Lines.Delete(line);
-      // The caret stays on its own line when a line above it goes.
-      if (CaretY > line) --CaretY;
-    }
+  if (emptied) {
+    ChangeText(0, 0, static_cast<int>(removed.size()), 0, TTextPiece());
+  } else if (line < Lines.Count() - 1) {
+    ChangeText(0, line, 0, line + 1, TTextPiece());  // the line and its break
+  } else {
+    const int above = static_cast<int>(Lines.Get(line - 1).size());
+    ChangeText(above, line - 1, static_cast<int>(removed.size()), line, TTextPiece());  // the break before it
   }
+  // The caret stays on its own line when a line above it goes.
+  if (!emptied && CaretY > line) --CaretY;
   ResetSelection();
   const bool exists = line < Lines.Count();
-  if (repaint) {
-    if (emptied)
-      LinesMoved(0, 0, 0, top0, left0);
-    else
-      LinesMoved(exists ? line : line - 1, exists ? line - 1 : line, -1, top0, left0);
-  }
+  if (emptied)
+    LinesMoved(0, 0, 0, top0, left0);
+  else
+    LinesMoved(exists ? line : line - 1, exists ? line - 1 : line, -1, top0, left0);
   if (endX < 0) {
     const int target = exists ? line : line - 1;
     // The caret column is limited to the line the caret lands on.
@@ -239,8 +252,7 @@ void TzqCustomMemo::DeleteLineAt(int line, int startX, int startY, int endX, int
     SetCaretX(endX);
     SetCaretY(endY);
   }
-  if (withUndo)
-    Record<TDeleteLineUndo>(std::move(before), emptied ? 1 : 0, line, sx, sy, CaretX, CaretY, removed);
+  if (withUndo) Record<TDeleteLineUndo>(line, sx, sy, CaretX, CaretY, removed);
 }
 
 // What removing line 0 until one empty line is left would do, at once: the
@@ -268,8 +280,10 @@ void TzqCustomMemo::DeleteAllLines() {
     const int next = last ? 0 : std::min(x, static_cast<int>(Lines.Get(k + 1).size()));
     if (k >= n - keep) {
       auto rec = std::make_unique<TDeleteLineUndo>(0, x, 0, next, 0, std::string(line));
-      rec->Snapshot.Append(line);
-      rec->Snapshot.Span = last ? 1 : 0;
+      // Line 0 with its break, or the last line's text.
+      TTextPiece gone(line);
+      if (!last) gone.AppendBreak();
+      rec->Changes.push_back(TTextChange{0, 0, std::move(gone), TTextPiece()});
       records.push_back(std::move(rec));
     }
     x = next;
@@ -288,36 +302,17 @@ void TzqCustomMemo::DeleteAllLines() {
 void TzqCustomMemo::DeleteSelection(bool repaint) {
   ClampPositions();
   if (SelectionEmpty()) return;
+  EditScope scope(*this);
   const int sx = CaretX, sy = CaretY;
   const int top0 = TopLine, left0 = LeftCol;
   int x1 = SelStartX, y1 = SelStartY, x2 = SelEndX, y2 = SelEndY;
   OrderPositions(x1, y1, x2, y2);
-  TLineSnapshot before = SnapshotOf(y1, y2);
-  std::string removed;
-  if (y1 == y2) {
-    const std::string line(Lines.Get(y1));
-    removed = std::string(Head(Tail(line, x1), x2 - x1));
-    Lines.Put(y1, std::string(Head(line, x1)) + std::string(Tail(line, x2)));
-  } else {
-    const std::string first(Lines.Get(y1));
-    const std::string last(Lines.Get(y2));
-    std::size_t total = 0;
-    for (int l = y1; l <= y2; ++l) total += Lines.Get(l).size() + 2;
-    removed.reserve(total);
-    removed.assign(Tail(first, x1));
-    for (int l = y1 + 1; l < y2; ++l) {
-      removed += "\r\n";
-      removed += Lines.Get(l);
-    }
-    removed += "\r\n";
-    removed += Head(last, x2);
-    std::string joined(Head(first, x1));
-    if (x1 > static_cast<int>(first.size())) joined.append(x1 - first.size(), ' ');
-    joined += Tail(last, x2);
-    Lines.Put(y1, joined);
-    // The lines below the first go at once; a caret on one of them goes to
-    // the joined line without trimming anything on the way.
-    Lines.RawRemoveLines(y1 + 1, y2 - y1);
+  // A block that starts past its line's end joins the rest at that column.
+  PadLine(y1, x1);
+  const int end = std::min(x2, static_cast<int>(Lines.Get(y2).size()));
+  const bool noted = ChangeText(x1, y1, y1 == y2 ? std::max(end, x1) : end, y2, TTextPiece());
+  const std::string removed = noted ? changes_.back().Removed.Joined("\r\n") : std::string();
+  if (y1 != y2) {
     if (CaretY > y2)
       CaretY -= y2 - y1;
     else if (CaretY > y1)
@@ -335,74 +330,66 @@ void TzqCustomMemo::DeleteSelection(bool repaint) {
     LinesMoved(y1, y1, y1 - y2, top0, left0);
   SelectionChanged();
   (void)repaint;  // what changed is repainted either way
-  Record<TDeleteBufUndo>(std::move(before), 1, sx, sy, CaretX, CaretY, removed, x1, y1, x2, y2);
+  Record<TDeleteBufUndo>(sx, sy, CaretX, CaretY, removed, x1, y1, x2, y2);
 }
 
-void TzqCustomMemo::InsertText(const std::string& s) { InsertTextWith(s, nullptr); }
-
-// `before`, when given, is the snapshot the record keeps: it starts at or
-// above the insertion line and holds the lines the caller changed first.
-void TzqCustomMemo::InsertTextWith(const std::string& s, const TLineSnapshot* before) {
+void TzqCustomMemo::InsertText(const std::string& s) {
   ClampPositions();
+  EditScope scope(*this);
   int x1 = SelStartX, y1 = SelStartY, x2 = SelEndX, y2 = SelEndY;
   OrderPositions(x1, y1, x2, y2);
   DeleteSelection(false);
   const int sx = CaretX, sy = CaretY;
   const int top0 = TopLine, left0 = LeftCol;
   y1 = std::clamp(y1, 0, Lines.Count() - 1);
-  TLineSnapshot snapshot = before ? *before : SnapshotOf(y1, y1);
-  const std::string line(Lines.Get(y1));
-  const std::vector<std::string_view> parts = SplitAtBreaks(s);
-  if (parts.size() == 1) {
-    Lines.Put(y1, std::string(Head(line, x1)) + s + std::string(Tail(line, x1)));
+  PadLine(y1, x1);
+  TTextPiece text = SplitAtBreaks(s);
+  const int added = text.LineCount() - 1;
+  const int lastLength = static_cast<int>(text.LastLine().size());
+  ChangeText(x1, y1, x1, y1, std::move(text));
+  if (added == 0) {
     SetCaretX(x1);
     if (!s.empty()) SetCaretX(CaretX + static_cast<int>(s.size()));
   } else {
-    // The first part ends the insertion line; the others follow it as new
-    // lines, the last one in front of the rest of the insertion line.
-    Lines.Put(y1, std::string(Head(line, x1)) + std::string(parts.front()));
-    const std::string lastLine = std::string(parts.back()) + std::string(Tail(line, x1));
-    std::vector<std::string_view> added(parts.begin() + 1, parts.end() - 1);
-    added.push_back(lastLine);
-    Lines.RawInsertLines(y1 + 1, added);
     CaretX = 0;
-    SetCaretY(y1 + static_cast<int>(added.size()));
-    SetCaretX(static_cast<int>(parts.back().size()));
+    SetCaretY(y1 + added);
+    SetCaretX(lastLength);
   }
   ResetSelection();
   // Only a text with line breaks moves the lines below.
-  const int added = static_cast<int>(parts.size()) - 1;
   if (added == 0)
     LinesChanged(y1, y1);
   else
     LinesMoved(y1, y1 + added, added, top0, left0);
-  const int afterSpan = y1 + static_cast<int>(parts.size()) - snapshot.First;
-  Record<TPasteUndo>(std::move(snapshot), afterSpan, sx, sy, CaretX, CaretY, s);
+  Record<TPasteUndo>(sx, sy, CaretX, CaretY, s);
 }
 
 int TzqCustomMemo::AddLine(const std::string& s) {
   if (Lines.Count() == 0) Lines.RawAdd("");
   ClampPositions();
+  EditScope scope(*this);
   const int sx = CaretX, sy = CaretY;
   const TUndo* newest = UndoList.Count() > 0 ? UndoList.Items(0) : nullptr;
   MovePage(1, Qt::ControlModifier);
-  if (Lines.Count() == 1 && Lines.Get(0).empty()) {
-    InsertText(s);
-  } else {
+  if (!(Lines.Count() == 1 && Lines.Get(0).empty())) {
     // The new last line belongs to the edit: undoing it removes the line.
-    const TLineSnapshot before = SnapshotOf(Lines.Count() - 1, Lines.Count() - 1);
-    Lines.RawAdd("");
+    const int last = Lines.Count() - 1;
+    const int len = static_cast<int>(Lines.Get(last).size());
+    TTextPiece brk;
+    brk.AppendBreak();
+    ChangeText(len, last, len, last, std::move(brk));
     SetCaretX(0);
     SetCaretY(Lines.Count());
     ResetSelection();
-    InsertTextWith(s, &before);
   }
+  InsertText(s);
   StartRecordAt(newest, sx, sy);
   return Lines.Count() - 1;
 }
 
 void TzqCustomMemo::InsertLine(int index, const std::string& s) {
   ClampPositions();
+  EditScope scope(*this);
   const int sx = CaretX, sy = CaretY;
   const TUndo* newest = UndoList.Count() > 0 ? UndoList.Items(0) : nullptr;
   SetCaretX(0);
@@ -417,27 +404,40 @@ void TzqCustomMemo::InsertLine(int index, const std::string& s) {
 
 // --- Replaying a record ---
 
-void TzqCustomMemo::SwapLines(TLineSnapshot& snapshot) {
+void TzqCustomMemo::ReplayChange(int x, int y, const TTextPiece& out, const TTextPiece& in) {
   ClampPositions();
   const int top0 = TopLine, left0 = LeftCol;
-  const int count = Lines.Count();
-  const int first = std::clamp(snapshot.First, 0, count);
-  const int span = std::clamp(snapshot.Span, 0, count - first);
-  TLineSnapshot taken;
-  taken.First = first;
-  for (int i = first; i < first + span; ++i) taken.Append(Lines.Get(i));
-  Lines.RawRemoveLines(first, span);
-  Lines.RawInsertLines(first, snapshot.Lines());
-  taken.Span = snapshot.Count();
-  if (Lines.Count() == 0) Lines.RawAdd("");
+  y = std::clamp(y, 0, Lines.Count() - 1);
+  x = std::max(x, 0);
+  // A place past its line's end: the blanks the line lost after the edit
+  // (the caret left it) come back first.
+  const int len = static_cast<int>(Lines.Get(y).size());
+  if (x > len) Lines.Splice(y, len, 0, std::string(x - len, ' '));
+  int ex = 0, ey = 0;
+  out.EndFrom(x, y, &ex, &ey);
+  if (ey > Lines.Count() - 1) {
+    ey = Lines.Count() - 1;
+    ex = static_cast<int>(Lines.Get(ey).size());
+  }
+  ex = std::min(ex, static_cast<int>(Lines.Get(ey).size()));
+  if (ey == y) ex = std::max(ex, x);
+  Lines.Replace(x, y, ex, ey, in);
+  const int newEnd = y + in.LineCount() - 1;
   // A caret on a line outside the region stays on it, as it did during the
-  // edit; PlaceCaret moves it from there.
-  caretLineReplaced_ = first <= CaretY && CaretY < first + span;
-  if (CaretY >= first + span) CaretY += taken.Span - span;
+  // edit; PlaceCaret moves it from there. One inside the region is put in
+  // place without trimming the line that replaced its own.
+  if (CaretY > ey) {
+    CaretY += newEnd - ey;
+  } else if (CaretY >= y) {
+    CaretY = std::min(CaretY, newEnd);
+    caretLineReplaced_ = true;
+  }
   CaretY = std::clamp(CaretY, 0, Lines.Count() - 1);
   SetSelection(CaretX, CaretY, CaretX, CaretY);
-  LinesMoved(first, first + taken.Span - 1, taken.Span - span, top0, left0);
-  snapshot = std::move(taken);
+  if (ey == y && newEnd == y)
+    LinesChanged(y, y);
+  else
+    LinesMoved(y, newEnd, newEnd - ey, top0, left0);
 }
 
 }  // namespace divere

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <climits>
 
 #include "platform/cp1251.h"
 #include "platform/qt_text.h"
@@ -75,7 +76,7 @@ void TzqCustomMemo::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   painting_ = true;
   try {
-    Paint(p, e->rect());
+    Paint(p, e->region());
   } catch (const std::exception& err) {
     // A bad style index in an attribute string ends this paint.
     qWarning("TzqCustomMemo: %s", err.what());
@@ -83,7 +84,7 @@ void TzqCustomMemo::paintEvent(QPaintEvent* e) {
   painting_ = false;
 }
 
-void TzqCustomMemo::Paint(QPainter& p, const QRect& clip) {
+void TzqCustomMemo::Paint(QPainter& p, const QRegion& region) {
   if (Lines.UpdateCount > 0) return;
   if (CharHeight == 0) MeasureFont();
   const ZqRect tr = TextRect();
@@ -106,21 +107,27 @@ void TzqCustomMemo::Paint(QPainter& p, const QRect& clip) {
                QColor(192, 192, 192));
   }
 
-  QRect c = clip.intersected(tr.ToQRect());
-  if (c.isEmpty()) return;
+  // The region, not its bounding box: a paint may cover a changed row and a
+  // strip uncovered far below it, and the rows between are not painted.
+  const QRegion text = region.intersected(tr.ToQRect());
+  if (text.isEmpty()) return;
   p.save();
-  p.setClipRect(c, Qt::IntersectClip);
-  ZqRect cr = ZqRect::FromQRect(c);
-  int first = PointToPos(cr.Left, cr.Top).Line;
-  int last = PointToPos(cr.Left, cr.Bottom).Line;
+  p.setClipRegion(text, Qt::IntersectClip);
 
   // Colouring walks the text in line order down to the last line in view,
   // whatever part of the view this paint covers (a line whose colours change
   // on screen is painted again); what lies below waits until it comes into
   // view.
-  RefreshLineAttrs(std::min(LastVisibleLine() + 1, Lines.Count() - 1), c);
+  RefreshLineAttrs(std::min(LastVisibleLine() + 1, Lines.Count() - 1), text);
   try {
-    for (int l = first; l <= last; ++l) PaintLine(p, l);
+    // Only the rows that meet the region, each once.
+    int done = INT_MIN;
+    for (const QRect& c : text) {
+      const int first = std::max(PointToPos(c.left(), c.top()).Line, done + 1);
+      const int last = PointToPos(c.left(), c.bottom() + 1).Line;
+      for (int l = first; l <= last; ++l) PaintLine(p, l);
+      done = std::max(done, last);
+    }
   } catch (...) {
     p.restore();
     throw;
@@ -133,7 +140,7 @@ void TzqCustomMemo::Paint(QPainter& p, const QRect& clip) {
   p.restore();
 }
 
-void TzqCustomMemo::RefreshLineAttrs(int lastLine, const QRect& clip) {
+void TzqCustomMemo::RefreshLineAttrs(int lastLine, const QRegion& painted) {
   if (!OnGetLineAttrs || lastLine < 0) return;
   const int shownFirst = TopLine, shownLast = LastVisibleLine() + 1;
   const ZqRect tr = TextRect();
@@ -144,9 +151,8 @@ void TzqCustomMemo::RefreshLineAttrs(int lastLine, const QRect& clip) {
         // A line on screen whose colours changed and that this paint does
         // not cover whole is painted again.
         if (shownFirst <= i && i <= shownLast && Lines.LineAttrs(i) != s) {
-          const ZqRect row = LineRect(i);
-          const QRect shown = QRect(row.Left, row.Top, row.Width(), row.Height()).intersected(tr.ToQRect());
-          if (!clip.contains(shown)) InvalidateLines(i, i);
+          const QRect shown = LineRect(i).ToQRect().intersected(tr.ToQRect());
+          if (!(QRegion(shown) - painted).isEmpty()) InvalidateLines(i, i);
         }
         Lines.StoreLineAttrs(i, s);
       },

@@ -36,11 +36,11 @@ void TzqSyntaxMemo::SetCaseSensitive(bool v) {
   Invalidate();
 }
 
-void TzqSyntaxMemo::Paint(QPainter& p, const QRect& clip) {
+void TzqSyntaxMemo::Paint(QPainter& p, const QRegion& region) {
   Painting = true;
   try {
     CopyStylesToList();
-    TzqCustomMemo::Paint(p, clip);
+    TzqCustomMemo::Paint(p, region);
   } catch (...) {
     Painting = false;
     throw;

@@ -62,7 +62,7 @@ class TzqSyntaxMemo : public TzqCustomMemo {
   }
 
  protected:
-  void Paint(QPainter& p, const QRect& clip) override;
+  void Paint(QPainter& p, const QRegion& region) override;
 
  private:
   void SetStyle(int which, const TCharStyle& s);

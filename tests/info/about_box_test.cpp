@@ -113,7 +113,13 @@ TEST_F(AboutBoxTest, LinesFilledAtCreation) {
   EXPECT_TRUE(QString::fromUtf8(kProgramVersion).contains(QRegularExpression(QStringLiteral("^\\d+(\\.\\d+)+$"))));
   EXPECT_EQ(box->VersionString, QString::fromUtf8(kProgramVersion));
   EXPECT_EQ(box->Version->text(), QStringLiteral("Версия ") + QString::fromUtf8(kProgramVersion));
-  EXPECT_EQ(box->OSLabel->text(), SystemCaption(box->System));
+  // The system line, broken at blanks only, each line in the label's width
+  // (but a single word wider than it).
+  const QString os = box->OSLabel->text();
+  EXPECT_EQ(QString(os).replace(u'\n', u' '), SystemCaption(box->System));
+  EXPECT_FALSE(box->OSLabel->wordWrap());
+  for (const QString& line : os.split(u'\n'))
+    if (line.contains(u' ')) EXPECT_LE(box->OSLabel->fontMetrics().horizontalAdvance(line), box->OSLabel->width()) << line.toStdString();
   EXPECT_EQ(box->MemLabel->text(), MemoryCaption(box->System.AvailablePhysicalMemory));
   // Read once: showing the box again shows the same lines.
   const QString memory = box->MemLabel->text();
@@ -122,8 +128,9 @@ TEST_F(AboutBoxTest, LinesFilledAtCreation) {
   EXPECT_EQ(box->MemLabel->text(), memory);
 }
 
-// Navy Arial bold, 24 pixels, centred, with a one-pixel shadow in the
-// button-highlight colour towards the upper left.
+// Navy Arial bold, 24 pixels, centred, with a one-pixel shadow towards the
+// upper left: in the button-highlight colour where it shows on the window's
+// colour, otherwise in a darker colour of the palette.
 TEST_F(AboutBoxTest, ShadowedNavyTitle) {
   TShadowLabel* title = box->RobotsLabel;
   EXPECT_EQ(title->font().family(), QStringLiteral("Arial"));
@@ -131,10 +138,28 @@ TEST_F(AboutBoxTest, ShadowedNavyTitle) {
   EXPECT_EQ(title->font().pixelSize(), 24);
   EXPECT_TRUE(title->alignment() & Qt::AlignHCenter);
 
+  auto palette = [](QColor window, QColor light, QColor mid) {
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::Light, light);
+    p.setColor(QPalette::Mid, mid);
+    return p;
+  };
+  // The button face of the classic palette, and a light grey window.
+  const QColor white(255, 255, 255), grey(160, 160, 160);
+  EXPECT_EQ(TShadowLabel::ShadowColour(palette(QColor(212, 208, 200), white, grey)), white);
+  EXPECT_EQ(TShadowLabel::ShadowColour(palette(QColor(239, 239, 239), white, grey)), grey);
+  EXPECT_EQ(TShadowLabel::ShadowColour(palette(white, white, grey)), grey);
+  EXPECT_EQ(TShadowLabel::ShadowColour(palette(QColor(40, 40, 40), white, grey)), white);
+
+  title->setPalette(palette(QColor(239, 239, 239), white, grey));
+  QPalette navyText = title->palette();
+  navyText.setColor(QPalette::WindowText, QColor(0, 0, 128));
+  title->setPalette(navyText);
   const QImage image = title->grab().toImage();
   const QColor navy(0, 0, 128);
-  const QColor light = title->palette().color(QPalette::Light);
-  ASSERT_NE(light, title->palette().color(QPalette::Window));
+  const QColor light = TShadowLabel::ShadowColour(title->palette());
+  ASSERT_EQ(light, grey);
   QRect text, shadow;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
@@ -160,8 +185,13 @@ TEST_F(AboutBoxTest, OkClosesTheBox) {
   EXPECT_FALSE(box->isVisible());
 }
 
-// Leaves a picture of the box for a look.
-TEST_F(AboutBoxTest, RenderToPng) { EXPECT_TRUE(box->grab().save(QDir::temp().filePath("divere_about.png"))); }
+// Leaves a picture of the box in the folder named by DIVERE_SHOT_DIR, for a
+// person to look at.
+TEST_F(AboutBoxTest, Picture) {
+  const QString dir = qEnvironmentVariable("DIVERE_SHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "set DIVERE_SHOT_DIR to a folder to get the picture";
+  EXPECT_TRUE(box->grab().save(QDir(dir).filePath(QStringLiteral("about.png"))));
+}
 
 }  // namespace
 }  // namespace divere

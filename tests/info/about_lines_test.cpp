@@ -85,6 +85,33 @@ TEST(AboutLines, MemoryLineInWholeKibibytes) {
   for (const Case& c : cases) EXPECT_EQ(MemoryCaption(c.bytes), QString::fromUtf8(c.line)) << c.bytes;
 }
 
+// The system line breaks at blanks only: a build such as the kernel's
+// release, with hyphens in it, stays whole on the next line.
+TEST(AboutLines, SystemLineBreaksOnlyAtBlanks) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(13);
+  const QFontMetrics fm(font);
+  const QString line = QStringLiteral("Debian GNU/Linux 12 (bookworm) (Build 6.18.44-fc-v2771)");
+  const auto width = [&](const char* s) { return fm.horizontalAdvance(QString::fromUtf8(s)); };
+  const struct {
+    int width;
+    const char* broken;
+  } cases[] = {
+      {width("Debian GNU/Linux 12 (bookworm) (Build 6.18.44-fc-v2771)"),
+       "Debian GNU/Linux 12 (bookworm) (Build 6.18.44-fc-v2771)"},
+      // Room for a hyphenated piece of the build is not used.
+      {width("Debian GNU/Linux 12 (bookworm) (Build 6.18.44-fc-"),
+       "Debian GNU/Linux 12 (bookworm) (Build\n6.18.44-fc-v2771)"},
+      {width("Debian GNU/Linux 12 ("), "Debian GNU/Linux 12\n(bookworm) (Build\n6.18.44-fc-v2771)"},
+      // A word wider than the line has a line of its own.
+      {width("Debi"), "Debian\nGNU/Linux\n12\n(bookworm)\n(Build\n6.18.44-fc-v2771)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BreakAtSpaces(line, fm, c.width), QString::fromUtf8(c.broken)) << c.width;
+  // Blanks other than the one a break replaces stay.
+  EXPECT_EQ(BreakAtSpaces(QStringLiteral("a  b"), fm, width("a  b")), QStringLiteral("a  b"));
+  EXPECT_EQ(BreakAtSpaces(QStringLiteral(""), fm, 10), QString());
+}
+
 TEST(AboutLines, VersionLine) { EXPECT_EQ(VersionCaption(QStringLiteral("1.0.0")), QStringLiteral("Версия 1.0.0")); }
 
 // The running system answers: a name, a build and some available memory.

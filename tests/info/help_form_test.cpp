@@ -209,6 +209,21 @@ TEST_F(HelpFormTest, NoCaretAfterClicksFocusAndKeys) {
   for (const QImage& shot : Pictures(view->viewport())) EXPECT_EQ(shot, reference);
 }
 
+// Ctrl+End goes to the end of the page and Ctrl+Home back to its start;
+// Home and End do the same.
+TEST_F(HelpFormTest, CtrlHomeAndCtrlEndGoToTheStartAndTheEnd) {
+  QScrollBar* bar = view->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_End, mods);
+    EXPECT_EQ(bar->value(), bar->maximum()) << mods;
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Home, mods);
+    EXPECT_EQ(bar->value(), 0) << mods;
+  }
+}
+
 TEST_F(HelpFormTest, UpAndDownScrollLineByLine) {
   // The page: each Down moves on by one line of it, each Up back.
   QScrollBar* bar = view->verticalScrollBar();
@@ -291,7 +306,13 @@ TEST_F(HelpFormTest, ClosingHidesAndKeepsThePage) {
 }
 
 // Leaves a picture of the window for a look.
-TEST_F(HelpFormTest, RenderToPng) { EXPECT_TRUE(form->grab().save(QDir::temp().filePath("divere_help.png"))); }
+// Leaves a picture of the window in the folder named by DIVERE_SHOT_DIR, for
+// a person to look at.
+TEST_F(HelpFormTest, Picture) {
+  const QString dir = qEnvironmentVariable("DIVERE_SHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "set DIVERE_SHOT_DIR to a folder to get the picture";
+  EXPECT_TRUE(form->grab().save(QDir(dir).filePath(QStringLiteral("help.png"))));
+}
 
 TEST(TzqRichEdit, SingleLineKeepsOneLine) {
   TzqRichEdit edit;

@@ -245,6 +245,38 @@ TEST_F(MainFormTest, RulerMarksAndNumbers) {
   EXPECT_EQ(bmp.pixelColor(3, 3), form->palette().color(QPalette::Button));
 }
 
+// A work string longer than its field, scrolled sideways: the ruler's marks
+// and ticks move with the characters they count, and the ruler on screen is
+// the bitmap drawn for the scroll.
+TEST_F(MainFormTest, RulerFollowsTheScrolledWorkString) {
+  form->resize(876 - (form->frameGeometry().width() - form->width()), form->height());
+  QApplication::processEvents();
+  const int H = 20;
+  // Where the decade marks (2 pixels wide, 6 high) stand.
+  auto marks = [&] {
+    const QImage& bmp = form->RulerBitmap;
+    auto navy = [&](int x, int y) { return x >= 0 && x < bmp.width() && bmp.pixelColor(x, y) == QColor(0, 0, 128); };
+    std::vector<int> found;
+    for (int x = 0; x + 1 < bmp.width(); ++x)
+      if (navy(x, H - 6) && navy(x + 1, H - 6) && !navy(x, H - 7) && !navy(x - 1, H - 1)) found.push_back(x);
+    return found;
+  };
+  for (int scroll : {0, 1}) {
+    SCOPED_TRACE(scroll);
+    form->WorkEdit->SetBytes(std::string(400, 'a'));  // the caret at its end
+    if (scroll == 0) form->WorkEdit->home(false);
+    QApplication::processEvents();
+    const long long s = form->WorkEdit->ScrollPixels();
+    EXPECT_EQ(s > 0, scroll == 1);
+    std::vector<int> expected;
+    for (long long k = 1; -3 + 110 * k - s < form->RulerBitmap.width(); ++k)
+      if (-3 + 110 * k - s >= 0) expected.push_back(static_cast<int>(-3 + 110 * k - s));
+    EXPECT_EQ(marks(), expected);
+    const QImage shown = form->NumPB->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, form->RulerBitmap.convertToFormat(QImage::Format_RGB32));
+  }
+}
+
 TEST_F(MainFormTest, StoreAndRestore) {
   EXPECT_FALSE(form->RestoreBtn->isEnabled());
   QTest::mouseClick(form->StoreBtn, Qt::LeftButton);

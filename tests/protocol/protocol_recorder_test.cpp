@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cp.h"
+#include "textview/model/zq_line_arena.h"
 
 using namespace divere;
 
@@ -11,7 +12,9 @@ constexpr std::size_t kFront = std::string_view::npos;
 const ProtocolStyles kStyles{'W', 'R', 'C'};
 
 // A recorder on a store of its own, whose "resident memory" is a base plus
-// what the store's lines hold, so that the cap can be reached in a test.
+// what the store's lines hold, so that the cap can be reached in a test: a
+// short line's block with its room for colours, a long line's characters
+// (its block's room has pages of its own, untouched until it is coloured).
 struct Rig {
   TzqMemoStrings lines;
   ProtocolRecorder record{lines};
@@ -22,7 +25,10 @@ struct Rig {
     record.MeasureResident = [this] {
       ++measurements;
       std::size_t bytes = base;
-      for (int i = 0; i < lines.Count(); ++i) bytes += 2 * lines.Get(i).size() + 32;
+      for (int i = 0; i < lines.Count(); ++i) {
+        const std::size_t n = lines.Get(i).size();
+        bytes += (2 * n <= TzqLineArena::kMaxChunked ? 2 * n : n) + 32;
+      }
       return bytes;
     };
   }
@@ -119,29 +125,36 @@ TEST(ProtocolRecorder, StopsRecordingAtTheCapAndTheRunGoesOn) {
   const std::size_t recorded = rig.record.InfoList().Count();
   EXPECT_GT(recorded, 0u);
   EXPECT_LT(recorded, 12u);
-  ASSERT_EQ(rig.record.LineCount(), 2 * recorded + 1);
-  const std::string stopLine = Cp("Запись протокола остановлена на шаге " + std::to_string(recorded + 1) +
-                                  ": программа заняла предельный объём памяти (0 МБ). Остальные шаги выполнены "
-                                  "без записи.");
-  EXPECT_EQ(rig.Lines().back(), stopLine);
+  ASSERT_EQ(rig.record.LineCount(), 2 * recorded + 2);
+  const std::vector<std::string> stopLines = {
+      Cp("Запись остановлена на шаге " + std::to_string(recorded + 1) + ": программа заняла 0 МБ."),
+      Cp("Остальные шаги выполнены без записи.")};
+  const auto tail = [&] {
+    const auto lines = rig.Lines();
+    return std::vector<std::string>(lines.end() - 2, lines.end());
+  };
+  EXPECT_EQ(tail(), stopLines);
+  // Both in the rule lines' style.
   std::string attrs;
-  rig.record.LineAttrs(static_cast<int>(2 * recorded), kStyles, attrs);
-  EXPECT_EQ(attrs, std::string(stopLine.size(), 'R'));
+  for (int i = 0; i < 2; ++i) {
+    rig.record.LineAttrs(static_cast<int>(2 * recorded) + i, kStyles, attrs);
+    EXPECT_EQ(attrs, std::string(stopLines[i].size(), 'R'));
+  }
 
   // Further steps are counted, not recorded, and cost no measurement.
   const int measured = rig.measurements;
   for (int i = 0; i < 1000; ++i) rig.record.AddStep(1, {"a", "a", false}, word, 0);
   EXPECT_EQ(rig.record.StepCount(), recorded + 1001);
-  EXPECT_EQ(rig.record.LineCount(), 2 * recorded + 1);
+  EXPECT_EQ(rig.record.LineCount(), 2 * recorded + 2);
   EXPECT_EQ(rig.measurements, measured);
 
   // Stepping back takes back the unrecorded steps first; the last line stays.
   for (int i = 0; i < 1001; ++i) rig.record.RemoveLastStep();
   EXPECT_EQ(rig.record.StepCount(), recorded);
-  EXPECT_EQ(rig.record.LineCount(), 2 * recorded + 1);
+  EXPECT_EQ(rig.record.LineCount(), 2 * recorded + 2);
   rig.record.RemoveLastStep();
-  EXPECT_EQ(rig.record.LineCount(), 2 * recorded - 1);
-  EXPECT_EQ(rig.Lines().back(), stopLine);
+  EXPECT_EQ(rig.record.LineCount(), 2 * recorded);
+  EXPECT_EQ(tail(), stopLines);
 
   rig.record.ClearProtocol();
   EXPECT_TRUE(rig.record.Recording());
@@ -155,20 +168,19 @@ TEST(ProtocolRecorder, ProgramAlreadyAtTheCapRecordsOnlyTheLastLine) {
   rig.base = std::size_t{3} << 20;
   rig.record.MemoryCap = std::size_t{2} << 20;
   rig.record.AddStep(4, {"b", "c", false}, "abc", 1);
-  EXPECT_EQ(rig.Lines(), std::vector<std::string>{Cp(
-                             "Запись протокола остановлена на шаге 1: программа заняла предельный объём памяти "
-                             "(2 МБ). Остальные шаги выполнены без записи.")});
+  EXPECT_EQ(rig.Lines(), (std::vector<std::string>{Cp("Запись остановлена на шаге 1: программа заняла 2 МБ."),
+                                                   Cp("Остальные шаги выполнены без записи.")}));
   EXPECT_EQ(rig.record.InfoList().Count(), 0u);
 }
 
-// A long step's work line goes straight into the store: the cap counts the
-// store's block for it and nothing more, and the line is the one a short
-// step would get.
+// A long step's work line goes straight into the store: the cap counts its
+// characters once (its block's room for colours is not touched until it is
+// shown) and nothing more, and the line is the one a short step would get.
 TEST(ProtocolRecorder, LongStepIsWrittenIntoTheStoreAndCountedOnce) {
   std::string word(600000, 'x');  // two lines of about 1.2 MB together
   word[1000] = 'a';
   const Substitution s{"a", "bc", false};
-  for (const auto& [room, recorded] : {std::pair{std::size_t{2} << 20, false}, {std::size_t{3} << 20, true}}) {
+  for (const auto& [room, recorded] : {std::pair{std::size_t{1} << 20, false}, {std::size_t{2} << 20, true}}) {
     Rig rig;
     rig.base = std::size_t{8} << 20;
     rig.record.ClearProtocol();
@@ -195,6 +207,29 @@ TEST(ProtocolRecorder, LongStepIsWrittenIntoTheStoreAndCountedOnce) {
     rig.record.RemoveLastStep();
     EXPECT_EQ(rig.Lines(), std::vector<std::string>{""});
   }
+}
+
+// Lines that are never shown never get their attribute strings, so the cap
+// holds against the memory the program measurably occupies: with long words
+// recording goes on until the measured figure, not an estimate of twice the
+// text, reaches the cap.
+TEST(ProtocolRecorder, CapHoldsAgainstTheMeasuredMemory) {
+  Rig rig;
+  rig.base = std::size_t{1} << 20;
+  std::size_t text = 0;  // what the lines hold, all of it resident
+  rig.record.MeasureResident = [&] { return rig.base + text; };
+  rig.record.ClearProtocol();
+  const std::size_t room = std::size_t{8} << 20;
+  rig.record.MemoryCap = rig.base + room;
+  const std::string word(40000, 'a');
+  while (rig.record.Recording()) {
+    rig.record.AddStep(1, {"a", "b", false}, word, 100);
+    text = 0;
+    for (int i = 0; i < rig.lines.Count(); ++i) text += rig.lines.Get(i).size() + 32;
+  }
+  // Recording stops within a measurement's stretch of the cap.
+  EXPECT_GT(text + ProtocolRecorder::kMeasureEvery + (std::size_t{1} << 20), room);
+  EXPECT_LE(text, room);
 }
 
 // Where the system does not say how much memory the process takes, the

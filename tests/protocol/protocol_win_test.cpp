@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "cp.h"
+#include "textview/stale_pixels.h"
 #include "textview/zq_syntax_memo.h"
 
 namespace divere {
@@ -276,9 +277,9 @@ TEST_F(ProtocolWinTest, RemoveLastStepTakesBackItsTwoLines) {
 }
 
 // After recording stopped at the cap, a step back takes back the recorded
-// steps only once the unrecorded ones are gone; the line saying where
-// recording stopped stays last, in the rule lines' colour, and the lines
-// above it keep their own colours.
+// steps only once the unrecorded ones are gone; the lines saying where
+// recording stopped stay last, in the rule lines' colour, and the lines
+// above them keep their own colours.
 TEST_F(ProtocolWinTest, RemoveLastStepAfterRecordingStopped) {
   // Room for two steps of about 150 bytes each above the program's memory.
   win->Record().MeasureResident = [] { return std::size_t{100000}; };
@@ -287,28 +288,96 @@ TEST_F(ProtocolWinTest, RemoveLastStepAfterRecordingStopped) {
   ASSERT_TRUE(win->Record().Recording());
   Steps({{1, {"a", "b", false}, "xa", 1}, {1, {"b", "a", false}, "xb", 1}});
   ASSERT_FALSE(win->Record().Recording());
-  ASSERT_EQ(win->Memo->Lines.Count(), 5);
-  const std::string stopLine(win->Memo->Lines[4]);
+  ASSERT_EQ(win->Memo->Lines.Count(), 6);
+  const std::vector<std::string> stopLines{std::string(win->Memo->Lines[4]), std::string(win->Memo->Lines[5])};
   Show();
 
   win->RemoveLastStep();  // the unrecorded fourth step: nothing to show
-  EXPECT_EQ(win->Memo->Lines.Count(), 5);
+  EXPECT_EQ(win->Memo->Lines.Count(), 6);
   win->RemoveLastStep();  // the third, at which recording stopped
-  EXPECT_EQ(win->Memo->Lines.Count(), 5);
+  EXPECT_EQ(win->Memo->Lines.Count(), 6);
   win->RemoveLastStep();  // the second, recorded
-  ASSERT_EQ(Lines(), (std::vector<std::string>{"1: \"a\" -> \"b\"", "    \"xa\" -> \"xb\"", stopLine}));
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"1: \"a\" -> \"b\"", "    \"xa\" -> \"xb\"", stopLines[0], stopLines[1]}));
   EXPECT_EQ(win->InfoList().Count(), 1u);
   Render();
   EXPECT_EQ(win->Memo->LineAttrs(1), std::string("\4\4\4\4\4\4\6\4\4\4\4\4\4\4\6\4", 16));
-  EXPECT_EQ(win->Memo->LineAttrs(2), std::string(stopLine.size(), '\5'));
+  EXPECT_EQ(win->Memo->LineAttrs(2), std::string(stopLines[0].size(), '\5'));
+  EXPECT_EQ(win->Memo->LineAttrs(3), std::string(stopLines[1].size(), '\5'));
   win->RemoveLastStep();
-  EXPECT_EQ(Lines(), std::vector<std::string>{stopLine});
+  EXPECT_EQ(Lines(), stopLines);
   win->RemoveLastStep();  // nothing left to take back
-  EXPECT_EQ(Lines(), std::vector<std::string>{stopLine});
+  EXPECT_EQ(Lines(), stopLines);
 
   win->ClearProtocol();
   Steps({{1, {"a", "b", false}, "xa", 1}});
   EXPECT_EQ(win->Memo->Lines.Count(), 2);
+}
+
+// When the protocol gets shorter (a step back, a new run, a clear) the rows
+// of the lines that went away show what is there now, whether the view was
+// scrolled or not.
+TEST_F(ProtocolWinTest, ScreenShowsTheProtocolAfterItShrinks) {
+  Show();
+  auto steps = [&](int n, const std::string& word) {
+    for (int i = 0; i < n; ++i) win->AddStep(1 + i % 3, {"a", "b", false}, word + std::to_string(i), 0);
+    win->ShowNewSteps();
+  };
+  auto fresh = [&](int n) {
+    win->ClearProtocol();
+    steps(n, "a");
+  };
+  test::ExpectScreenCurrent(
+      win->Memo,
+      {
+          {"step back after four steps",
+           [&] { fresh(4); },
+           {{"a step back", [&] { win->RemoveLastStep(); }},
+            {"two more", [&] { win->RemoveLastStep(); win->RemoveLastStep(); }},
+            {"forward again", [&] { steps(1, "c"); }}}},
+          {"a new run after a short one",
+           [&] { fresh(8); },
+           {{"cleared", [&] { win->ClearProtocol(); }},
+            {"the new run's first steps", [&] { steps(2, "n"); }}}},
+          {"a new run after a long one",
+           [&] { fresh(300); },
+           {{"cleared and three steps", [&] { win->ClearProtocol(); steps(3, "n"); }}}},
+          {"step back after a scroll",
+           [&] { fresh(60); },
+           {{"scrolled up", [&] { win->Memo->ScrollBy(&win->Memo->VertScrollBar, -5); }},
+            {"a step back", [&] { win->RemoveLastStep(); }},
+            {"scrolled to the end", [&] { QTest::keyClick(win->Memo, Qt::Key_End, Qt::ControlModifier); }},
+            {"three steps back", [&] { for (int i = 0; i < 3; ++i) win->RemoveLastStep(); }},
+            {"a step back at the top", [&] {
+               win->Memo->ScrollBy(&win->Memo->VertScrollBar, -1000);
+               win->RemoveLastStep();
+             }}}},
+      });
+}
+
+// When recording stops, the view shows the stop line from its start, and
+// the line with the step number and the reason fits the window's width as
+// designed; what follows is on the line below.
+TEST_F(ProtocolWinTest, StopLineReadsFromItsStart) {
+  Show();
+  win->Record().MeasureResident = [] { return std::size_t{100} << 20; };
+  win->Record().MemoryCap = (std::size_t{100} << 20) + 300000;
+  const std::string word(40000, 'a');
+  int step = 0;
+  while (win->Record().Recording() && step < 100) win->AddStep(1, {"a", "b", false}, word, 20000), ++step;
+  win->ShowNewSteps();
+  ASSERT_FALSE(win->Record().Recording());
+  const int stop = 2 * static_cast<int>(win->InfoList().Count());
+  ASSERT_LT(stop, win->Memo->Lines.Count());
+  const std::string line(win->Memo->Lines[stop]);
+  EXPECT_NE(line.find(Cp("шаге " + std::to_string(step))), std::string::npos) << line;
+  EXPECT_NE(line.find(Cp("МБ")), std::string::npos) << line;
+  EXPECT_LE(static_cast<int>(line.size()), win->Memo->PageCols()) << line;
+  EXPECT_EQ(win->Memo->LeftCol, 0);
+  EXPECT_GE(win->Memo->LastVisibleLine(), win->Memo->Lines.Count() - 1);
+  const QString dir = qEnvironmentVariable("DIVERE_SHOT_DIR");
+  if (!dir.isEmpty()) {
+    EXPECT_TRUE(win->grab().save(QDir(dir).filePath(QStringLiteral("protocol_stopped.png"))));
+  }
 }
 
 // Writes a picture of the window with a few steps and a selection to the
@@ -321,7 +390,9 @@ TEST_F(ProtocolWinTest, Picture) {
   Show();
   win->Memo->SetSelection(4, 3, 12, 3);
   const QString dir = qEnvironmentVariable("DIVERE_SHOT_DIR");
-  if (!dir.isEmpty()) EXPECT_TRUE(win->grab().save(QDir(dir).filePath(QStringLiteral("protocol.png"))));
+  if (!dir.isEmpty()) {
+    EXPECT_TRUE(win->grab().save(QDir(dir).filePath(QStringLiteral("protocol.png"))));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QClipboard>
 
 #include <functional>
+#include <random>
 
 #include "memo_fixture.h"
 #include "textview/model/zq_undo.h"
@@ -163,16 +164,143 @@ TEST_F(UndoTest, AssignedLinesClampTheCaretColumn) {
   EXPECT_EQ(Text(), "abcd");
 }
 
-// Records replay through a text changed behind their back without failing.
-TEST_F(UndoTest, UndoAfterTheTextWasReplacedStaysInside) {
+// Assigning lines starts the history afresh: the records of the text that
+// was there would put its lines back at their old places.
+TEST_F(UndoTest, AssigningLinesClearsTheUndoList) {
+  Set({"hello"}, 5, 0);
+  Key(Qt::Key_X);
+  ASSERT_TRUE(m->CanUndo());
+  int canUndo = -1;
+  m->OnUndoChange = [&](TzqCustomMemo*, bool u, bool) { canUndo = u; };
+  m->SetLines({"keep me"});
+  EXPECT_FALSE(m->CanUndo());
+  EXPECT_EQ(canUndo, 0);
+  Undo();
+  EXPECT_EQ(Text(), "keep me");
+}
+
+// Records replay through a text changed behind their back, directly in the
+// line store, without failing and without leaving the text.
+TEST_F(UndoTest, UndoAfterTheTextChangedBehindItsBackStaysInside) {
   Set({"one", "two", "three"}, 0, 2);
   Key(Qt::Key_Return);
   Key(Qt::Key_Return);
-  m->SetLines({"x"});
-  Undo();
-  Redo();
-  EXPECT_GE(m->Lines.Count(), 1);
+  Key(Qt::Key_A);
+  m->Lines.RawRemoveLines(1, m->Lines.Count() - 1);
+  m->Lines.Put(0, "x");
+  m->LinesChanged(0, -1);
+  for (int i = 0; i < 3; ++i) {
+    Undo();
+    EXPECT_GE(m->Lines.Count(), 1);
+    EXPECT_LT(m->CaretY, m->Lines.Count());
+  }
+  for (int i = 0; i < 3; ++i) Redo();
   EXPECT_LT(m->CaretY, m->Lines.Count());
+}
+
+// A record keeps what the edit changed, not the lines it changed: an edit of
+// one character in a line of a megabyte costs its record a few bytes, and
+// undo and redo still give back the text exactly.
+TEST_F(UndoTest, ARecordKeepsWhatChangedNotTheLine) {
+  const std::string longLine = std::string(1 << 19, 'a') + "  " + std::string(1 << 19, 'b');
+  auto keys = [this](std::vector<int> presses) {
+    return [this, presses] {
+      for (int key : presses) Key(key);
+    };
+  };
+  const int half = 1 << 19;
+  const struct {
+    const char* what;
+    int x, y;  // the caret; the long line is line 1
+    std::function<void()> edit;
+  } cases[] = {
+      {"a letter typed", 1000, 1, keys({Qt::Key_X})},
+      {"Enter", 1000, 1, keys({Qt::Key_Return})},
+      {"Enter at the line's start", 0, 1, keys({Qt::Key_Return})},
+      {"Enter before blanks", half, 1, keys({Qt::Key_Return})},
+      {"Backspace joining a line to the long one", 0, 2, keys({Qt::Key_Backspace})},
+      {"Backspace joining the long line to the one above", 0, 1, keys({Qt::Key_Backspace})},
+      {"Delete joining the long line", 2, 0, keys({Qt::Key_Delete})},
+      {"Delete in the line", 5000, 1, keys({Qt::Key_Delete})},
+      {"a Tab", 7, 1, keys({Qt::Key_Tab})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set({"ab", longLine, "cd"}, c.x, c.y);
+    const std::string before = Text();
+    c.edit();
+    const std::string after = Text();
+    ASSERT_NE(after, before);
+    ASSERT_EQ(m->UndoList.Count(), 1);
+    EXPECT_LT(m->UndoList.Items(0)->HeldBytes(), 200u);
+    Undo();
+    EXPECT_TRUE(Text() == before);
+    Redo();
+    EXPECT_TRUE(Text() == after);
+  }
+}
+
+// Random edits by keys and through the line store on random short texts:
+// undoing every record gives back the text at the start, and redoing every
+// record the text at the end, up to the blanks the caret added to a line or
+// took off it outside an edit, which no record holds.
+TEST_F(UndoTest, RandomEditsUndoToTheStartAndRedoToTheEnd) {
+  std::mt19937 rng(16);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto trimmed = [](const std::string& t) {
+    std::string out;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t bar = t.find('|', from);
+      std::string line = t.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out += line;
+      if (bar == std::string::npos) return out;
+      out += '|';
+      from = bar + 1;
+    }
+  };
+  const std::vector<std::pair<int, Qt::KeyboardModifiers>> keys = {
+      {Qt::Key_A, Qt::NoModifier},         {Qt::Key_Space, Qt::NoModifier},    {Qt::Key_Return, Qt::NoModifier},
+      {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Delete, Qt::NoModifier},   {Qt::Key_Tab, Qt::NoModifier},
+      {Qt::Key_Y, Qt::ControlModifier},    {Qt::Key_Backspace, Qt::ControlModifier},
+      {Qt::Key_Right, Qt::ShiftModifier},  {Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Left, Qt::NoModifier},
+      {Qt::Key_Up, Qt::NoModifier},        {Qt::Key_End, Qt::NoModifier},      {Qt::Key_X, Qt::ControlModifier},
+      {Qt::Key_V, Qt::ControlModifier},
+  };
+  QGuiApplication::clipboard()->setText(QStringLiteral("p  \n  q"));
+  for (int run = 0; run < 150; ++run) {
+    std::vector<std::string> lines(1 + pick(4));
+    for (std::string& l : lines) {
+      l.assign(pick(3), ' ');
+      for (int n = pick(6); n > 0; --n) l += static_cast<char>(pick(3) ? 'a' + pick(3) : ' ');
+      l += 'z';
+    }
+    m->SetAutoIndent(pick(2));
+    m->SetDelErase(pick(2));
+    Set(lines, pick(4), pick(static_cast<int>(lines.size())));
+    const std::string start = Text();
+    for (int op = 0; op < 25; ++op) {
+      const int k = pick(static_cast<int>(keys.size()) + 3);
+      if (k < static_cast<int>(keys.size()))
+        Key(keys[k].first, keys[k].second);
+      else if (k == static_cast<int>(keys.size()))
+        m->Lines.Insert(pick(m->Lines.Count()), "ins ");
+      else if (k == static_cast<int>(keys.size()) + 1)
+        m->Lines.Delete(pick(m->Lines.Count()));
+      else
+        m->SetCaretX(m->CaretX + pick(4));  // past the line's end
+      ASSERT_LT(m->CaretY, m->Lines.Count());
+    }
+    ASSERT_LE(m->UndoList.Count(), 100);
+    const std::string end = Text();
+    const int records = m->UndoList.Count();
+    for (int i = 0; i < records; ++i) Undo();
+    ASSERT_EQ(trimmed(Text()), trimmed(start)) << "run " << run;
+    for (int i = 0; i < records; ++i) Redo();
+    ASSERT_EQ(trimmed(Text()), trimmed(end)) << "run " << run << " from " << start;
+    ASSERT_LT(m->CaretY, m->Lines.Count());
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace divere {
 
-class TLineSnapshot;
+class TTextPiece;
 
 // Base of objects that a program attaches to lines (Objects[]).
 class TObject {
@@ -41,9 +41,10 @@ class TzqMemoEditor {
   virtual void Invalidate() = 0;
 
   // --- Used by the undo records while they replay ---
-  // Exchanges the lines `snapshot` stands for with the lines it holds; the
-  // snapshot then holds the lines taken out and stands for those put in.
-  virtual void SwapLines(TLineSnapshot& snapshot) = 0;
+  // Replaces the text `out` standing at column x of line y by the text `in`.
+  // A text changed behind the record's back is not left: places beyond it
+  // are brought inside.
+  virtual void ReplayChange(int x, int y, const TTextPiece& out, const TTextPiece& in) = 0;
   // Puts the caret at (x, y), clamped to the text, and collapses the
   // selection there.
   virtual void PlaceCaret(int x, int y) = 0;

@@ -40,20 +40,36 @@ void TzqMemoStrings::SetCap(LineRec& rec, std::size_t cap) {
 
 void TzqMemoStrings::Reblock(LineRec& rec, std::string_view text, std::string_view attrs,
                              std::size_t want) {
-  want = std::max(want, text.size() + attrs.size());
-  if (want >= kCapExact) want = text.size() + attrs.size();  // too large for spare room
+  Reblock(rec, text, {}, {}, attrs, want);
+}
+
+void TzqMemoStrings::Reblock(LineRec& rec, std::string_view a, std::string_view b, std::string_view c,
+                             std::string_view attrs, std::size_t want) {
+  const std::size_t length = a.size() + b.size() + c.size();
+  if (length > UINT32_MAX) throw std::bad_alloc();
+  want = std::max(want, length + attrs.size());
+  if (want >= kCapExact) want = length + attrs.size();  // too large for spare room
   char* block = arena_.Allocate(want);
   const std::size_t cap = want == 0 ? 0 : TzqLineArena::RoundUp(want);
-  if (!text.empty()) std::memcpy(block, text.data(), text.size());
-  if (!attrs.empty()) std::memcpy(block + text.size(), attrs.data(), attrs.size());
-  // The old block may be the source of `text` or `attrs`: free it last.
+  char* out = block;
+  for (std::string_view part : {a, b, c, attrs}) {
+    if (!part.empty()) std::memcpy(out, part.data(), part.size());
+    out += part.size();
+  }
+  // The old block may be the source of the parts: free it last.
   const bool wasBig = Cap(rec) > TzqLineArena::kMaxChunked;
   arena_.Free(rec.data, Cap(rec));
   rec.data = block;
-  rec.len = static_cast<std::uint32_t>(text.size());
+  rec.len = static_cast<std::uint32_t>(length);
   rec.attrLen = static_cast<std::uint32_t>(attrs.size());
   SetCap(rec, cap);
   bigBlocks_ += (Cap(rec) > TzqLineArena::kMaxChunked) - wasBig;
+}
+
+std::size_t TzqMemoStrings::GrownBlock(const LineRec& rec, std::size_t length) {
+  std::size_t want = std::max(length + rec.attrLen, 2 * length);
+  if (Cap(rec) > 0) want += want / 8 + 16;  // a line that grows may grow again
+  return want;
 }
 
 void TzqMemoStrings::FreeLine(LineRec& rec) {
@@ -128,12 +144,97 @@ void TzqMemoStrings::Put(int index, std::string_view s) {
     }
     rec.len = static_cast<std::uint32_t>(n);
   } else {
-    std::size_t want = std::max(n + rec.attrLen, 2 * n);
-    if (Cap(rec) > 0) want += want / 8 + 16;  // a line that grows may grow again
-    Reblock(rec, s, AttrsOf(rec), want);
+    Reblock(rec, s, AttrsOf(rec), GrownBlock(rec, n));
   }
   CountLength(oldLen, -1);
   CountLength(rec.len, +1);
+}
+
+void TzqMemoStrings::Splice(int index, std::size_t pos, std::size_t count, std::string_view s) {
+  CheckIndex(index);
+  LineRec& rec = lines_[index];
+  pos = std::min<std::size_t>(pos, rec.len);
+  count = std::min<std::size_t>(count, rec.len - pos);
+  if (count == 0 && s.empty()) return;
+  const std::size_t cap = Cap(rec);
+  if (!s.empty() && rec.data && s.data() < rec.data + cap && rec.data < s.data() + s.size()) {
+    const std::string own(s);  // a piece of this line's own block
+    Splice(index, pos, count, own);
+    return;
+  }
+  const std::uint32_t oldLen = rec.len;
+  const std::size_t rest = rec.len - pos - count;
+  const std::size_t n = rec.len - count + s.size();
+  if (n + rec.attrLen <= cap) {
+    // In place: what follows the replaced characters, attributes included,
+    // moves to its new place, then the new characters go in.
+    char* d = rec.data;
+    std::memmove(d + pos + s.size(), d + pos + count, rest + rec.attrLen);
+    if (!s.empty()) std::memcpy(d + pos, s.data(), s.size());
+    rec.len = static_cast<std::uint32_t>(n);
+  } else {
+    const std::string_view text = TextOf(rec);
+    Reblock(rec, text.substr(0, pos), s, text.substr(pos + count), AttrsOf(rec), GrownBlock(rec, n));
+  }
+  CountLength(oldLen, -1);
+  CountLength(rec.len, +1);
+}
+
+void TzqMemoStrings::Replace(int x1, int y1, int x2, int y2, const TTextPiece& text, TTextPiece* removed) {
+  CheckIndex(y1);
+  CheckIndex(y2);
+  const std::string_view first = Get(y1);
+  const std::string_view last = Get(y2);
+  const std::size_t from = std::min<std::size_t>(std::max(x1, 0), first.size());
+  std::size_t to = std::min<std::size_t>(std::max(x2, 0), last.size());
+  if (y1 == y2) to = std::max(to, from);
+  if (removed) {
+    std::vector<std::string_view> out;
+    if (y1 == y2) {
+      out.push_back(first.substr(from, to - from));
+    } else {
+      out.push_back(first.substr(from));
+      for (int i = y1 + 1; i < y2; ++i) out.push_back(Get(i));
+      out.push_back(last.substr(0, to));
+    }
+    *removed = TTextPiece::FromLines(out);
+  }
+  const int n = text.LineCount();
+  if (y1 == y2 && n == 1) {
+    Splice(y1, from, to - from, text.Line(0));
+    return;
+  }
+  // Whole lines at column 0, going out or coming in: the records of the
+  // other lines stay where they are.
+  if (from == 0 && to == 0 && text.Empty()) {  // lines y1 .. y2 - 1 go
+    RawRemoveLines(y1, y2 - y1);
+    return;
+  }
+  if (from == 0 && to == 0 && y1 == y2 && text.LastLine().empty()) {  // lines come in before y1
+    std::vector<std::string_view> lines;
+    lines.reserve(n - 1);
+    for (int i = 0; i + 1 < n; ++i) lines.push_back(text.Line(i));
+    RawInsertLines(y1, lines);
+    return;
+  }
+  // Line y1 keeps its record: its head and the text's first line (and, for
+  // text of one line, the rest of line y2). The lines of the region below it
+  // go; the text's other lines come in, the last one followed by the rest of
+  // line y2.
+  const std::string tail(last.substr(to));
+  if (n == 1)
+    Splice(y1, from, first.size() - from, std::string(text.Line(0)) + tail);
+  else
+    Splice(y1, from, first.size() - from, text.Line(0));
+  RawRemoveLines(y1 + 1, y2 - y1);
+  if (n > 1) {
+    const std::string lastLine = std::string(text.LastLine()) + tail;
+    std::vector<std::string_view> lines;
+    lines.reserve(n - 1);
+    for (int i = 1; i + 1 < n; ++i) lines.push_back(text.Line(i));
+    lines.push_back(lastLine);
+    RawInsertLines(y1 + 1, lines);
+  }
 }
 
 int TzqMemoStrings::RawAdd(std::string_view s) {
@@ -319,19 +420,17 @@ void TzqMemoStrings::Assign(const TzqMemoStrings& source) {
   std::vector<std::string_view> lines;
   lines.reserve(source.Count());
   for (int i = 0; i < source.Count(); ++i) lines.push_back(source.Get(i));
-  BeginUpdate();
-  try {
-    RawClear();
-    RawInsertLines(0, lines);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  AssignLines(lines);
 }
 
 void TzqMemoStrings::Assign(const std::vector<std::string>& source) {
   std::vector<std::string_view> lines(source.begin(), source.end());
+  AssignLines(lines);
+}
+
+// The records of a bound view's undo list stand for the text that was there:
+// replayed on the new lines they would put old lines back at their indices.
+void TzqMemoStrings::AssignLines(const std::vector<std::string_view>& lines) {
   BeginUpdate();
   try {
     RawClear();
@@ -341,6 +440,7 @@ void TzqMemoStrings::Assign(const std::vector<std::string>& source) {
     throw;
   }
   EndUpdate();
+  if (Memo) Memo->ClearUndo();
 }
 
 void TzqMemoStrings::SetTextStr(std::string_view text) {

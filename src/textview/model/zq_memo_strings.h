@@ -27,6 +27,7 @@
 #include "textview/model/zq_line_arena.h"
 #include "textview/model/zq_line_table.h"
 #include "textview/model/zq_memo_editor.h"
+#include "textview/model/zq_text_piece.h"
 
 namespace divere {
 
@@ -60,6 +61,18 @@ class TzqMemoStrings {
   std::string_view operator[](int index) const { return Get(index); }
   // Replaces the text of line `index` (checked); its properties stay.
   void Put(int index, std::string_view s);
+  // Replaces `count` characters of line `index` from column `pos` (both
+  // clipped to the line) by `s`, in the line's own block while it has room;
+  // the line's properties stay.
+  void Splice(int index, std::size_t pos, std::size_t count, std::string_view s);
+  // Replaces the text from (x1, y1) to (x2, y2) by `text`, at the cost of
+  // what changes: lines y1 .. y2 must exist, y1 <= y2, x1 at most the length
+  // of line y1 and, on one line, x1 <= x2; an x2 beyond its line stands for
+  // the line's end. Line y1 keeps its properties (the state carried into
+  // it); lines that come in have none. Whole lines going out or coming in at
+  // column 0 leave the other lines' records where they are. The text that was
+  // there goes to `removed` when it is given.
+  void Replace(int x1, int y1, int x2, int y2, const TTextPiece& text, TTextPiece* removed = nullptr);
 
   // Through the view's AddLine when the view is placed in a parent window,
   // otherwise a plain append. Returns the index of the added (last) line.
@@ -76,9 +89,10 @@ class TzqMemoStrings {
   // view when bound (which removes the lines at once with the same outcome),
   // otherwise directly, at once.
   void Clear();
-  // Replaces every line directly (no undo, not through the view) by the lines
-  // of `source`. Objects cannot be carried over: a source line with an object
-  // raises EInvalidOp before anything changes.
+  // Replaces every line directly (not through the view) by the lines of
+  // `source`, and empties a bound view's undo list. Objects cannot be carried
+  // over: a source line with an object raises EInvalidOp before anything
+  // changes.
   void Assign(const TzqMemoStrings& source);
   void Assign(const std::vector<std::string>& source);
   // Replaces the text by the lines of a file (ending at CR, LF or CR LF).
@@ -172,8 +186,14 @@ class TzqMemoStrings {
   }
   // Gives `rec` a new block of at least `want` bytes holding `text` and `attrs`.
   void Reblock(LineRec& rec, std::string_view text, std::string_view attrs, std::size_t want);
+  // The same with the text in three parts, written one after the other.
+  void Reblock(LineRec& rec, std::string_view a, std::string_view b, std::string_view c, std::string_view attrs,
+               std::size_t want);
+  // The size of the block a line that grows to `length` characters asks for.
+  static std::size_t GrownBlock(const LineRec& rec, std::size_t length);
   void FreeLine(LineRec& rec);
   void SetUpdateState(bool updating);
+  void AssignLines(const std::vector<std::string_view>& lines);
   void CountLength(std::uint32_t len, int delta);
   std::uint32_t CountOf(std::uint32_t len) const;
   void NoteInserted(int index, int n);

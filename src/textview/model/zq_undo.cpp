@@ -6,65 +6,60 @@
 
 namespace divere {
 
-// --- TLineSnapshot ---
-
-std::string_view TLineSnapshot::Line(int i) const {
-  const std::size_t from = i == 0 ? 0 : ends_[i - 1];
-  return std::string_view(bytes_).substr(from, ends_[i] - from);
-}
-
-std::vector<std::string_view> TLineSnapshot::Lines() const {
-  std::vector<std::string_view> out;
-  out.reserve(ends_.size());
-  for (int i = 0; i < Count(); ++i) out.push_back(Line(i));
-  return out;
-}
-
-void TLineSnapshot::Append(std::string_view line) {
-  bytes_ += line;
-  ends_.push_back(bytes_.size());
-}
-
-void TLineSnapshot::Clear() {
-  bytes_.clear();
-  ends_.clear();
-  First = 0;
-  Span = 0;
-}
-
-// `first` turned lines S0[a, a + first.Count()) into S1[a, a + first.Span);
-// `second` turned S1[b, b + second.Count()) into S2[b, b + second.Span). The
-// union of the two regions in S1 is [u, v): its lines inside the first
-// region come from `first` (as they were in S0), the others from `second`.
-bool TLineSnapshot::Compose(const TLineSnapshot& first, const TLineSnapshot& second, TLineSnapshot* out) {
-  const int a = first.First, aEnd = first.First + first.Span;
-  const int b = second.First, bEnd = second.First + second.Count();
-  if (b > aEnd || a > bEnd) return false;
-  const int u = std::min(a, b), v = std::max(aEnd, bEnd);
-  TLineSnapshot r;
-  r.First = u;
-  for (int i = u; i < a; ++i) r.Append(second.Line(i - b));
-  for (int i = 0; i < first.Count(); ++i) r.Append(first.Line(i));
-  for (int i = aEnd; i < v; ++i) r.Append(second.Line(i - b));
-  r.Span = (v - u) - second.Count() + second.Span;
-  *out = std::move(r);
-  return true;
-}
-
 // --- TUndo ---
+
+std::size_t TUndo::HeldBytes() const {
+  std::size_t n = Text.size();
+  for (const TTextChange& c : Changes) n += c.Removed.Bytes() + c.Inserted.Bytes();
+  return n;
+}
 
 bool TUndo::Merge(const TUndo&) { return false; }
 
-void TUndo::Replay(int x, int y) {
-  Memo->SwapLines(Snapshot);
-  Memo->PlaceCaret(x, y);
+void TUndo::Undo() {
+  for (auto c = Changes.rbegin(); c != Changes.rend(); ++c) Memo->ReplayChange(c->X, c->Y, c->Inserted, c->Removed);
+  Memo->PlaceCaret(StartX, StartY);
 }
 
-bool TUndo::MergeSnapshot(const TUndo& next) {
-  TLineSnapshot merged;
-  if (!TLineSnapshot::Compose(Snapshot, next.Snapshot, &merged)) return false;
-  Snapshot = std::move(merged);
-  return true;
+void TUndo::Redo() {
+  for (const TTextChange& c : Changes) Memo->ReplayChange(c.X, c.Y, c.Removed, c.Inserted);
+  Memo->PlaceCaret(EndX, EndY);
+}
+
+namespace {
+
+// `b`, made right after `a`, continues it: typing on where `a` inserted,
+// deleting on where `a` deleted (Delete at one place, Backspace going left).
+// Then `a` becomes the change of both.
+bool Coalesce(TTextChange& a, const TTextChange& b) {
+  if (a.Removed.Empty() && b.Removed.Empty()) {
+    int x = 0, y = 0;
+    a.Inserted.EndFrom(a.X, a.Y, &x, &y);
+    if (b.X != x || b.Y != y) return false;
+    a.Inserted.Append(b.Inserted);
+    return true;
+  }
+  if (a.Inserted.Empty() && b.Inserted.Empty()) {
+    if (b.X == a.X && b.Y == a.Y) {
+      a.Removed.Append(b.Removed);
+      return true;
+    }
+    int x = 0, y = 0;
+    b.Removed.EndFrom(b.X, b.Y, &x, &y);
+    if (x != a.X || y != a.Y) return false;
+    TTextPiece removed = b.Removed;
+    removed.Append(a.Removed);
+    a = TTextChange{b.X, b.Y, std::move(removed), TTextPiece()};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TUndo::MergeChanges(const TUndo& next) {
+  for (const TTextChange& c : next.Changes)
+    if (Changes.empty() || !Coalesce(Changes.back(), c)) Changes.push_back(c);
 }
 
 // --- TInsertCharUndo ---
@@ -72,45 +67,24 @@ bool TUndo::MergeSnapshot(const TUndo& next) {
 bool TInsertCharUndo::Merge(const TUndo& next) {
   auto* n = dynamic_cast<const TInsertCharUndo*>(&next);
   if (!n || n->StartX != EndX || n->StartY != EndY) return false;
-  if (!MergeSnapshot(next)) return false;
+  MergeChanges(next);
   Text += n->Text;
   EndX = n->EndX;
   EndY = n->EndY;
   return true;
 }
 
-void TInsertCharUndo::Undo() { Replay(StartX, StartY); }
-void TInsertCharUndo::Redo() { Replay(EndX, EndY); }
-
 // --- TDeleteCharUndo ---
 
 bool TDeleteCharUndo::Merge(const TUndo& next) {
   auto* n = dynamic_cast<const TDeleteCharUndo*>(&next);
   if (!n || n->StartX != EndX || n->StartY != EndY || n->ByBackspace != ByBackspace) return false;
-  if (!MergeSnapshot(next)) return false;
+  MergeChanges(next);
   Text = n->Text + Text;
   EndX = n->EndX;
   EndY = n->EndY;
   return true;
 }
-
-void TDeleteCharUndo::Undo() { Replay(StartX, StartY); }
-void TDeleteCharUndo::Redo() { Replay(EndX, EndY); }
-
-// --- TDeleteLineUndo ---
-
-void TDeleteLineUndo::Undo() { Replay(StartX, StartY); }
-void TDeleteLineUndo::Redo() { Replay(EndX, EndY); }
-
-// --- TDeleteBufUndo ---
-
-void TDeleteBufUndo::Undo() { Replay(StartX, StartY); }
-void TDeleteBufUndo::Redo() { Replay(EndX, EndY); }
-
-// --- TPasteUndo ---
-
-void TPasteUndo::Undo() { Replay(StartX, StartY); }
-void TPasteUndo::Redo() { Replay(EndX, EndY); }
 
 // --- TzqUndoList ---
 

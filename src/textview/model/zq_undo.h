@@ -3,13 +3,16 @@
 // caret before and after one edit and the text that went in or out, and
 // replays the edit backwards (Undo) or forwards (Redo).
 //
-// A replay is exact: besides the public fields, a record keeps a snapshot of
-// the lines the edit changed, as they were before it. Undo puts those lines
-// back byte for byte (blanks included) and keeps the lines it takes out, so
-// that Redo can put them back in turn; the caret returns to where it stood
-// before the edit (Undo) or after it (Redo). Replaying the edit through the
-// view's editing operations instead would lose the blanks that those
-// operations trim (a line break with automatic indentation, a join).
+// A replay is exact: besides the public fields, a record keeps the changes
+// the edit made to the text, each as a place and the text removed and
+// inserted there, blanks included (a line break with automatic indentation,
+// the blanks cut off a line the caret left during the edit). Undo takes the
+// changes back from the last to the first; Redo makes them again in order;
+// the caret returns to where it stood before the edit (Undo) or after it
+// (Redo). Replaying the edit through the view's editing operations instead
+// would lose the blanks that those operations trim. A record holds what the
+// edit changed, not the lines it changed: a character typed into a long line
+// costs it that character.
 
 #include <cstddef>
 #include <deque>
@@ -18,33 +21,19 @@
 #include <string_view>
 #include <vector>
 
+#include "textview/model/zq_text_piece.h"
+
 namespace divere {
 
 class TzqMemoEditor;
 
-// Lines of text held compactly: all bytes in one string, with the end of
-// each line. First and Span place them in the text: they stand for the
-// current lines First .. First + Span - 1.
-class TLineSnapshot {
- public:
-  int First = 0;
-  int Span = 0;
-
-  int Count() const { return static_cast<int>(ends_.size()); }
-  std::string_view Line(int i) const;
-  std::vector<std::string_view> Lines() const;
-  void Append(std::string_view line);
-  void Clear();
-
-  // The snapshot of `first` followed by `second`, two edits in a row whose
-  // regions meet: `first` holds lines as they were before the first edit,
-  // standing for its result; `second` holds lines of that result, standing
-  // for the result of the second. False when the regions do not meet.
-  static bool Compose(const TLineSnapshot& first, const TLineSnapshot& second, TLineSnapshot* out);
-
- private:
-  std::string bytes_;
-  std::vector<std::size_t> ends_;
+// One change of the text: at column X of line Y, the text Removed gave way
+// to the text Inserted.
+struct TTextChange {
+  int X = 0;
+  int Y = 0;
+  TTextPiece Removed;
+  TTextPiece Inserted;
 };
 
 class TUndo {
@@ -58,23 +47,23 @@ class TUndo {
   int EndX, EndY;                 // caret after the edit
   std::string Text;
 
-  // The lines before the edit, standing for the lines the edit left. The
-  // view fills it when it makes the record; a record without one replays
-  // nothing but the caret.
-  TLineSnapshot Snapshot;
+  // The changes of the text, in the order the edit made them. The view fills
+  // them when it makes the record; a record without them replays nothing but
+  // the caret.
+  std::vector<TTextChange> Changes;
+
+  // Bytes of text the record holds.
+  std::size_t HeldBytes() const;
 
   // True when `next` continues this record; this record has then absorbed it.
   virtual bool Merge(const TUndo& next);
-  virtual void Undo() = 0;
-  virtual void Redo() = 0;
+  virtual void Undo();
+  virtual void Redo();
 
  protected:
-  // Swaps the snapshot's lines with the lines they stand for, then puts the
-  // caret at (x, y).
-  void Replay(int x, int y);
-  // Merging: the snapshots of this record and of `next` combined; false when
-  // they cannot be (the edits do not meet).
-  bool MergeSnapshot(const TUndo& next);
+  // Merging: `next`'s changes follow this record's; where the last change and
+  // the next one continue each other (typing on, deleting on), they become one.
+  void MergeChanges(const TUndo& next);
 };
 
 // Typed characters and line breaks (a break is one CR, followed by the
@@ -83,8 +72,6 @@ class TInsertCharUndo : public TUndo {
  public:
   using TUndo::TUndo;
   bool Merge(const TUndo& next) override;
-  void Undo() override;
-  void Redo() override;
 };
 
 // Characters removed by Delete or Backspace (a removed break is one CR).
@@ -94,8 +81,6 @@ class TDeleteCharUndo : public TUndo {
       : TUndo(startX, startY, endX, endY, std::move(text)), ByBackspace(byBackspace) {}
   bool ByBackspace;
   bool Merge(const TUndo& next) override;
-  void Undo() override;
-  void Redo() override;
 };
 
 // One removed line, without its line break.
@@ -104,8 +89,6 @@ class TDeleteLineUndo : public TUndo {
   TDeleteLineUndo(int lineIndex, int startX, int startY, int endX, int endY, std::string text)
       : TUndo(startX, startY, endX, endY, std::move(text)), LineIndex(lineIndex) {}
   int LineIndex;
-  void Undo() override;
-  void Redo() override;
 };
 
 // A record that also keeps the ends of a removed block, in text order.
@@ -122,16 +105,12 @@ class TSelUndo : public TUndo {
 class TDeleteBufUndo : public TSelUndo {
  public:
   using TSelUndo::TSelUndo;
-  void Undo() override;
-  void Redo() override;
 };
 
 // Inserted text; Text holds it with lines joined by CR LF.
 class TPasteUndo : public TUndo {
  public:
   using TUndo::TUndo;
-  void Undo() override;
-  void Redo() override;
 };
 
 // The records of one view, newest first. Records at indices 0..RedoCount-1

@@ -75,14 +75,10 @@ class FakeMemo : public TzqMemoEditor {
     Y = std::clamp(y, 0, Lines.Count() - 1);
   }
   void Invalidate() override { Log.push_back("Invalidate"); }
-  void SwapLines(TLineSnapshot& snapshot) override {
-    TLineSnapshot taken;
-    taken.First = snapshot.First;
-    for (int i = 0; i < snapshot.Span; ++i) taken.Append(Lines[snapshot.First + i]);
-    Lines.RawRemoveLines(snapshot.First, snapshot.Span);
-    Lines.RawInsertLines(snapshot.First, snapshot.Lines());
-    taken.Span = snapshot.Count();
-    snapshot = taken;
+  void ReplayChange(int x, int y, const TTextPiece& out, const TTextPiece& in) override {
+    int ex = 0, ey = 0;
+    out.EndFrom(x, y, &ex, &ey);
+    Lines.Replace(x, y, ex, ey, in);
   }
   void PlaceCaret(int x, int y) override {
     Log.push_back("PlaceCaret " + std::to_string(x) + " " + std::to_string(y));

@@ -100,9 +100,11 @@ TEST(MemoStringsTest, AssignIsDirectAndRefusesObjectsBeforeChangingAnything) {
   TzqMemoStrings src;
   src.Add("p");
   src.Add("q");
+  m.Undos.Add(std::make_unique<TPasteUndo>(0, 0, 4, 0, "keep"));
   m.Lines.Assign(src);
   EXPECT_EQ(All(m.Lines), (std::vector<std::string>{"p", "q"}));
-  EXPECT_TRUE(m.Log.empty());
+  // No editing operation of the view, and no record: the old ones are gone.
+  EXPECT_EQ(m.Log, std::vector<std::string>{"ClearUndo"});
   EXPECT_EQ(m.Undos.Count(), 0);
   EXPECT_EQ(m.Lines.UpdateCount, 0);
 
@@ -353,7 +355,7 @@ TEST(MemoStringsTest, MatchesAPlainListUnderRandomEdits) {
   };
   for (int step = 0; step < 3000; ++step) {
     const int n = static_cast<int>(ref.size());
-    switch (pick(6)) {
+    switch (pick(8)) {
       case 0: {  // a range of new lines
         const int at = pick(n + 1), k = 1 + pick(pick(10) == 0 ? 3000 : 5);
         std::vector<std::string> add;
@@ -394,6 +396,61 @@ TEST(MemoStringsTest, MatchesAPlainListUnderRandomEdits) {
         std::string a(ref[at].size() + pick(3), static_cast<char>(pick(5)));
         s.SetLineAttrs(at, a);
         refAttrs[at] = a;
+        break;
+      }
+      case 6: {  // characters spliced into a line, from a view of itself or from outside
+        if (n == 0) break;
+        const int at = pick(n);
+        const std::size_t len = ref[at].size();
+        const std::size_t pos = pick(static_cast<int>(len) + 2), count = pick(4);
+        const bool own = pick(2);
+        const std::string t = own ? ref[at].substr(0, pick(static_cast<int>(len) + 1)) : text();
+        if (own)
+          s.Splice(at, pos, count, std::string_view(s[at]).substr(0, t.size()));
+        else
+          s.Splice(at, pos, count, t);
+        const std::size_t p0 = std::min(pos, len);
+        ref[at].replace(p0, std::min(count, len - p0), t);
+        break;
+      }
+      case 7: {  // a range of text replaced by text of a few lines
+        if (n == 0) break;
+        const int y1 = pick(n), y2 = std::min(n - 1, y1 + pick(3));
+        const int x1 = pick(static_cast<int>(ref[y1].size()) + 1);
+        int x2 = pick(static_cast<int>(ref[y2].size()) + 3);
+        if (y1 == y2) x2 = std::max(x2, x1);
+        std::vector<std::string> in(1 + pick(3));
+        for (std::string& l : in) l = pick(3) ? text() : std::string();
+        if (pick(4) == 0) in.back().clear();
+        std::vector<std::string_view> views(in.begin(), in.end());
+        TTextPiece removed;
+        s.Replace(x1, y1, x2, y2, TTextPiece::FromLines(views), &removed);
+        const std::size_t to = std::min<std::size_t>(x2, ref[y2].size());
+        std::string gone = ref[y1].substr(x1, y1 == y2 ? to - x1 : std::string::npos);
+        for (int i = y1 + 1; i <= y2; ++i) gone += "|" + (i < y2 ? ref[i] : ref[i].substr(0, to));
+        ASSERT_EQ(removed.Joined("|"), gone) << step;
+        const std::string head = ref[y1].substr(0, x1), tail = ref[y2].substr(to);
+        const int k = static_cast<int>(in.size());
+        std::vector<std::string> now;
+        std::vector<std::string> nowAttrs;
+        if (x1 == 0 && to == 0 && k == 1 && in[0].empty() && y2 > y1) {  // whole lines out
+          ref.erase(ref.begin() + y1, ref.begin() + y2);
+          refAttrs.erase(refAttrs.begin() + y1, refAttrs.begin() + y2);
+          break;
+        }
+        if (x1 == 0 && to == 0 && y1 == y2 && k > 1 && in.back().empty()) {  // whole lines in
+          ref.insert(ref.begin() + y1, in.begin(), in.end() - 1);
+          refAttrs.insert(refAttrs.begin() + y1, k - 1, std::string());
+          break;
+        }
+        // Line y1 keeps its record (and its attributes); the others are new.
+        for (int i = 0; i < k; ++i) now.push_back((i == 0 ? head : "") + in[i] + (i == k - 1 ? tail : ""));
+        const std::string firstAttrs = refAttrs[y1];
+        ref.erase(ref.begin() + y1, ref.begin() + y2 + 1);
+        refAttrs.erase(refAttrs.begin() + y1, refAttrs.begin() + y2 + 1);
+        ref.insert(ref.begin() + y1, now.begin(), now.end());
+        refAttrs.insert(refAttrs.begin() + y1, k, std::string());
+        refAttrs[y1] = firstAttrs;
         break;
       }
       case 5:

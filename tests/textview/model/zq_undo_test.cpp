@@ -9,72 +9,75 @@ namespace {
 
 using test::FakeMemo;
 
-TLineSnapshot Snap(int first, int span, std::vector<std::string> lines) {
-  TLineSnapshot s;
-  s.First = first;
-  s.Span = span;
-  for (const auto& l : lines) s.Append(l);
-  return s;
+TTextPiece Piece(std::vector<std::string_view> lines) { return TTextPiece::FromLines(lines); }
+
+std::unique_ptr<TUndo> WithChanges(std::unique_ptr<TUndo> rec, std::vector<TTextChange> changes) {
+  rec->Changes = std::move(changes);
+  return rec;
 }
 
-std::vector<std::string> LinesOf(const TLineSnapshot& s) {
-  std::vector<std::string> out;
-  for (int i = 0; i < s.Count(); ++i) out.emplace_back(s.Line(i));
-  return out;
-}
-
-// Two edits in a row whose regions meet combine into one snapshot of the
-// lines before the first, standing for the lines after the second.
-TEST(LineSnapshotTest, ComposeCoversBothRegions) {
-  struct Case {
-    const char* what;
-    TLineSnapshot first, second;
-    bool meets;
-    int outFirst, outSpan;
-    std::vector<std::string> outLines;
-  } cases[] = {
-      {"typing on one line", Snap(5, 1, {"ab"}), Snap(5, 1, {"axb"}), true, 5, 1, {"ab"}},
-      {"a break, then typing on the new line", Snap(5, 2, {"ab"}), Snap(6, 1, {"b"}), true, 5, 2, {"ab"}},
-      {"backspace joins upwards", Snap(4, 1, {"x", "  y  "}), Snap(3, 1, {"p", "xy"}), true, 3, 1,
-       {"p", "x", "  y  "}},
-      {"delete joins downwards", Snap(2, 1, {"a  ", "b"}), Snap(2, 1, {"ab", "c"}), true, 2, 1,
-       {"a  ", "b", "c"}},
-      {"regions apart", Snap(2, 1, {"a"}), Snap(5, 1, {"b"}), false, 0, 0, {}},
-  };
-  for (const auto& c : cases) {
-    TLineSnapshot out;
-    ASSERT_EQ(TLineSnapshot::Compose(c.first, c.second, &out), c.meets) << c.what;
-    if (!c.meets) continue;
-    EXPECT_EQ(out.First, c.outFirst) << c.what;
-    EXPECT_EQ(out.Span, c.outSpan) << c.what;
-    EXPECT_EQ(LinesOf(out), c.outLines) << c.what;
-  }
-}
-
-// A record swaps its snapshot with the lines it stands for, both ways, and
-// puts the caret where the edit began (Undo) or ended (Redo).
-TEST(UndoListTest, ReplaySwapsTheSnapshotBothWays) {
+// Undo takes a record's changes back from the last to the first and puts the
+// caret where the edit began; Redo makes them again and puts it where the
+// edit ended. Here: a break at column 1, after the blanks at the line's end
+// were cut off.
+TEST(UndoListTest, ReplayTakesTheChangesBackAndMakesThemAgain) {
   FakeMemo m;
-  m.Lines.Assign(std::vector<std::string>{"top", "ab", "c", "end"});
-  auto rec = std::make_unique<TInsertCharUndo>(1, 1, 0, 2, "\r");
-  rec->Snapshot = Snap(1, 2, {"a  b  "});
-  m.Undos.Add(std::move(rec));
+  m.Lines.Assign(std::vector<std::string>{"top", "a", "b", "end"});
+  m.Undos.Add(WithChanges(std::make_unique<TInsertCharUndo>(1, 1, 0, 2, "\r"),
+                          {{4, 1, Piece({"  "}), Piece({""})}, {1, 1, Piece({"  "}), Piece({"", ""})}}));
   TUndo* r = m.Undos.Items(0);
   r->Undo();
   EXPECT_EQ(m.Lines.Text(), "top\r\na  b  \r\nend\r\n");
   EXPECT_EQ(m.Log.back(), "PlaceCaret 1 1");
   r->Redo();
-  EXPECT_EQ(m.Lines.Text(), "top\r\nab\r\nc\r\nend\r\n");
+  EXPECT_EQ(m.Lines.Text(), "top\r\na\r\nb\r\nend\r\n");
   EXPECT_EQ(m.Log.back(), "PlaceCaret 0 2");
+}
+
+// Records that continue each other merge, and so do their changes where one
+// goes on from the other: the merged record holds one change per run of
+// typing or deleting.
+TEST(UndoListTest, MergedRecordsHoldOneChangePerRun) {
+  struct Case {
+    const char* what;
+    std::unique_ptr<TUndo> first, next;
+    std::vector<TTextChange> merged;
+  };
+  auto typed = [](int x, int y, int ex, int ey, TTextChange c) {
+    return WithChanges(std::make_unique<TInsertCharUndo>(x, y, ex, ey, "t"), {std::move(c)});
+  };
+  auto deleted = [](int x, int ex, bool back, TTextChange c) {
+    return WithChanges(std::make_unique<TDeleteCharUndo>(x, 0, ex, 0, "d", back), {std::move(c)});
+  };
+  Case cases[] = {
+      {"typing on", typed(2, 0, 3, 0, {2, 0, {}, Piece({"a"})}), typed(3, 0, 4, 0, {3, 0, {}, Piece({"b"})}),
+       {{2, 0, {}, Piece({"ab"})}}},
+      {"typing on after a break", typed(2, 0, 0, 1, {2, 0, {}, Piece({"", ""})}),
+       typed(0, 1, 1, 1, {0, 1, {}, Piece({"c"})}), {{2, 0, {}, Piece({"", "c"})}}},
+      {"a break that took blanks with it", typed(2, 0, 3, 0, {2, 0, {}, Piece({"a"})}),
+       typed(3, 0, 0, 1, {3, 0, Piece({"  "}), Piece({"", ""})}),
+       {{2, 0, {}, Piece({"a"})}, {3, 0, Piece({"  "}), Piece({"", ""})}}},
+      {"Backspace on", deleted(5, 4, true, {4, 0, Piece({"y"}), {}}), deleted(4, 3, true, {3, 0, Piece({"x"}), {}}),
+       {{3, 0, Piece({"xy"}), {}}}},
+      {"Delete on", deleted(4, 4, false, {4, 0, Piece({"x"}), {}}), deleted(4, 4, false, {4, 0, Piece({"y"}), {}}),
+       {{4, 0, Piece({"xy"}), {}}}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.first->Merge(*c.next));
+    ASSERT_EQ(c.first->Changes.size(), c.merged.size());
+    for (std::size_t i = 0; i < c.merged.size(); ++i) {
+      EXPECT_EQ(c.first->Changes[i].X, c.merged[i].X);
+      EXPECT_EQ(c.first->Changes[i].Y, c.merged[i].Y);
+      EXPECT_TRUE(c.first->Changes[i].Removed == c.merged[i].Removed);
+      EXPECT_TRUE(c.first->Changes[i].Inserted == c.merged[i].Inserted);
+    }
+  }
 }
 
 TEST(UndoListTest, AnUndoneRecordTakesNoMerge) {
   FakeMemo m;
-  auto typed = [](int x, const char* t) {
-    auto r = std::make_unique<TInsertCharUndo>(x, 0, x + 1, 0, t);
-    r->Snapshot = Snap(0, 1, {"line"});
-    return r;
-  };
+  auto typed = [](int x, const char* t) { return std::make_unique<TInsertCharUndo>(x, 0, x + 1, 0, t); };
   EXPECT_EQ(m.Undos.Add(typed(0, "a")), 0);
   EXPECT_EQ(m.Undos.Add(typed(1, "b")), -1);  // continues: merged
   m.Undos.RedoCount = 1;                      // as after an Undo
@@ -107,8 +110,6 @@ TEST(UndoListTest, LimitDropsTheOldestAndMergesDoNotNotify) {
 
   auto a = std::make_unique<TInsertCharUndo>(0, 5, 1, 5, "a");
   auto b = std::make_unique<TInsertCharUndo>(1, 5, 2, 5, "b");
-  a->Snapshot = Snap(5, 1, {""});
-  b->Snapshot = Snap(5, 1, {"a"});
   m.Undos.Add(std::move(a));
   before = m.UndoNotifications;
   EXPECT_EQ(m.Undos.Add(std::move(b)), -1);
@@ -133,11 +134,7 @@ TEST(UndoListTest, MergeRulesNeedContinuationAndSameKind) {
               std::make_unique<TDeleteCharUndo>(2, 0, 2, 0, "d", false), false};  // other key
   cases[2] = {std::make_unique<TDeleteCharUndo>(3, 0, 2, 0, "c", true),
               std::make_unique<TDeleteCharUndo>(2, 0, 1, 0, "b", true), true};
-  for (auto& c : cases) {
-    c.first->Snapshot = Snap(0, 1, {"abc"});
-    c.next->Snapshot = Snap(0, 1, {"abc"});
-    EXPECT_EQ(c.first->Merge(*c.next), c.merges);
-  }
+  for (auto& c : cases) EXPECT_EQ(c.first->Merge(*c.next), c.merges);
   EXPECT_EQ(cases[2].first->Text, "bc");
   EXPECT_EQ(cases[2].first->EndX, 1);
   TPasteUndo paste(0, 0, 1, 0, "x");
