@@ -37,8 +37,34 @@ class QtMenuItem : public MenuItem {
 
 }  // namespace
 
+namespace {
+
+// A control character in a file name would move the rest of the caption into
+// the shortcut column (TAB) or show as a box (ESC); it is written out instead.
+QString VisibleControls(const QString& text) {
+  QString shown;
+  shown.reserve(text.size());
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0)) {
+      shown += c;
+    } else if (u == '\t') {
+      shown += QLatin1String("\\t");
+    } else if (u == '\n') {
+      shown += QLatin1String("\\n");
+    } else if (u == '\r') {
+      shown += QLatin1String("\\r");
+    } else {
+      shown += QLatin1String("\\x") + QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
 QString MenuText(const std::string& caption) {
-  QString text = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  QString text = VisibleControls(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
   const qsizetype first = text.indexOf(QLatin1Char('&'));
   if (first < 0) return text;
   QString rest = text.mid(first + 2);

@@ -180,6 +180,23 @@ TEST_F(RecentFilesTest, AnAmpersandInAPathIsShownAsItIs) {
   EXPECT_EQ(form->FileMenu1->text(), QStringLiteral("&1 ") + PathToQString(p).replace("&", "&&"));
 }
 
+// Control characters in a path are written out in the caption (a TAB would
+// move the rest into the shortcut column, an ESC shows as a box); the entry
+// still opens the file by its own name, also after a restart.
+TEST_F(RecentFilesTest, ControlCharactersInAPathAreShownEscaped) {
+  fs::create_directory(dir / "a\tb\x1b");
+  const fs::path p = MakeTask("a\tb\x1b/t.nma", "T");
+  ASSERT_TRUE(form->OpenTaskFile(p));
+  const QString shown = QStringLiteral("&1 ") + PathToQString(dir.Path()) + QStringLiteral("/a\\tb\\x1B/t.nma");
+  EXPECT_EQ(form->FileMenu1->text(), shown);
+  ASSERT_TRUE(form->OpenTaskFile(MakeTask("other.nma", "O")));
+  form->N21->trigger();
+  EXPECT_TRUE(dialogs.Messages.empty());
+  EXPECT_EQ(form->zqFileMan1.FileName(), p);
+  Restart();
+  EXPECT_EQ(form->FileMenu1->text(), shown);
+}
+
 // A settings file that is missing, unreadable or garbage gives an empty or a
 // partial list and no message.
 TEST_F(RecentFilesTest, BadSettingsLoadWhatTheyCan) {
