@@ -151,11 +151,17 @@ std::string Guarded(Body&& body) {
 
 }  // namespace
 
-// The body of the check's thread: it reads nothing but its own copies, and
-// writes nothing but `job`.
+void TCheckSetWin::JobDone(Job& job, std::string error) {
+  const std::lock_guard lock(job.mutex);
+  job.error = std::move(error);
+  job.done = true;
+}
+
+// The bodies of the work's thread: they read nothing but their own copies,
+// and write nothing but `job`.
 void TCheckSetWin::RunCheck(const std::shared_ptr<Job>& job, TableRows rows, const std::vector<WordCase>& cases,
                             CaseOptions options, const std::stop_token& stop) {
-  std::string error = Guarded([&] {
+  JobDone(*job, Guarded([&] {
     const ProgramTable program(std::move(rows));
     options.Stop = [&stop] { return stop.stop_requested(); };
     RunCases(program, cases, options, [&job](std::size_t i, const CaseResult& r) {
@@ -163,10 +169,22 @@ void TCheckSetWin::RunCheck(const std::shared_ptr<Job>& job, TableRows rows, con
       const std::lock_guard lock(job->mutex);
       job->results.emplace_back(i, std::move(shown));
     });
-  });
-  const std::lock_guard lock(job->mutex);
-  job->error = std::move(error);
-  job->done = true;
+  }));
+}
+
+void TCheckSetWin::RunFill(const std::shared_ptr<Job>& job, TableRows reference, const std::vector<WordCase>& cases,
+                           CaseOptions options, const std::stop_token& stop) {
+  JobDone(*job, Guarded([&] {
+    const ProgramTable program(std::move(reference));
+    options.Stop = [&stop] { return stop.stop_requested(); };
+    RunCases(program, cases, options, [&job](std::size_t i, const CaseResult& r) {
+      if (r.Outcome == CaseOutcome::kCancelled) return;
+      std::optional<std::string> word;
+      if (r.Outcome == CaseOutcome::kEnded) word = r.Word;
+      const std::lock_guard lock(job->mutex);
+      job->words.emplace_back(i, std::move(word));
+    });
+  }));
 }
 
 void TCheckSetWin::RunComparison(const std::shared_ptr<Job>& job, const TableRows& program,
@@ -178,10 +196,11 @@ void TCheckSetWin::RunComparison(const std::shared_ptr<Job>& job, const TableRow
     options.Progress = [&job](std::uint64_t checked) { job->progress.store(checked, std::memory_order_relaxed); };
     result = CompareWithReference(program, reference, alphabet, maxLength, options);
   });
-  const std::lock_guard lock(job->mutex);
-  job->comparison = std::move(result);
-  job->error = std::move(error);
-  job->done = true;
+  {
+    const std::lock_guard lock(job->mutex);
+    job->comparison = std::move(result);
+  }
+  JobDone(*job, std::move(error));
 }
 
 TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner)
@@ -276,10 +295,10 @@ TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner)
   // Before a check, the bar shows how many cases there are; with none, nothing.
   for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
     connect(model_, signal, this, [this] {
-      if (!running_ && checked_ == 0) ShowProgress(0, static_cast<std::uint64_t>(model_->CaseCount()));
+      if (!running_ && checked_ == 0) ShowIdleProgress();
     });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-    if (!running_ && checked_ == 0) ShowProgress(0, static_cast<std::uint64_t>(model_->CaseCount()));
+    if (!running_ && checked_ == 0) ShowIdleProgress();
   });
   connect(CasesGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { CasesGridDoubleClick(i.row()); });
   CasesGrid->installEventFilter(this);
@@ -329,8 +348,12 @@ void TCheckSetWin::SetCases(const std::vector<WordCase>& cases) {
 void TCheckSetWin::ClearResults() {
   model_->ClearResults();
   passed_ = checked_ = 0;
-  ShowProgress(0, static_cast<std::uint64_t>(model_->CaseCount()));
+  ShowIdleProgress();
   SummaryLabel->clear();
+}
+
+void TCheckSetWin::ShowIdleProgress() {
+  ShowProgress(checked_, static_cast<std::uint64_t>(model_->CaseCount()));
 }
 
 void TCheckSetWin::ShowProgress(std::uint64_t done, std::uint64_t total) {
@@ -459,30 +482,37 @@ CaseOptions TCheckSetWin::Limits() const {
 void TCheckSetWin::StartWork(Work work, int total,
                              std::function<void(const std::shared_ptr<Job>&, std::stop_token)> body) {
   work_ = work;
+  workTotal_ = static_cast<std::uint64_t>(total);
   SetRunning(true);
-  ShowProgress(0, static_cast<std::uint64_t>(total));
+  ShowProgress(0, workTotal_);
   job_ = std::make_shared<Job>();
   worker_ = std::jthread([job = job_, body = std::move(body)](std::stop_token stop) { body(job, std::move(stop)); });
   resultTimer_->start();
 }
 
-void TCheckSetWin::CheckBtnClick() {
-  if (running_) return;
+std::optional<std::vector<WordCase>> TCheckSetWin::CasesToRun() {
   // An open editor has handed over its text already; it closes, since the
-  // table takes no edits while the check runs.
+  // table takes no edits while the work runs.
   CasesGrid->setCurrentIndex({});
   std::vector<WordCase> cases = Cases();
   if (cases.empty()) {
     dialogs_.MessageBox(MessageKind::Information, "В таблице нет ни одного примера.");
-    return;
+    return std::nullopt;
   }
+  return cases;
+}
+
+void TCheckSetWin::CheckBtnClick() {
+  if (running_) return;
+  std::optional<std::vector<WordCase>> cases = CasesToRun();
+  if (!cases) return;
   // The program as it is now: edits made during the check wait for the next one.
   TableRows program = OnGetProgram ? OnGetProgram() : TableRows{};
   ClearResults();
   checkRows_ = model_->CaseRows();
-  const int total = static_cast<int>(cases.size());
+  const int total = static_cast<int>(cases->size());
   StartWork(Work::kCheck, total,
-            [program = std::move(program), cases = std::move(cases), options = Limits()](
+            [program = std::move(program), cases = std::move(*cases), options = Limits()](
                 const std::shared_ptr<Job>& job, const std::stop_token& stop) mutable {
               RunCheck(job, std::move(program), cases, std::move(options), stop);
             });
@@ -521,37 +551,20 @@ std::optional<TableRows> TCheckSetWin::ChooseReference(const std::string& title)
 
 void TCheckSetWin::FillBtnClick() {
   if (running_) return;
-  CasesGrid->setCurrentIndex({});
-  std::vector<WordCase> cases = Cases();
-  if (cases.empty()) {
-    dialogs_.MessageBox(MessageKind::Information, "В таблице нет ни одного примера.");
-    return;
-  }
+  std::optional<std::vector<WordCase>> cases = CasesToRun();
+  if (!cases) return;
   std::optional<TableRows> reference = ChooseReference("Заполнить по эталону");
   if (!reference) return;
-  ClearResults();
   checkRows_ = model_->CaseRows();
-  filled_.assign(cases.size(), std::nullopt);
+  filled_.assign(cases->size(), std::nullopt);
   fillsTaken_ = 0;
-  const int total = static_cast<int>(cases.size());
+  const int total = static_cast<int>(cases->size());
   StartWork(Work::kFill, total,
-            [reference = std::move(*reference), cases = std::move(cases), options = Limits()](
+            [reference = std::move(*reference), cases = std::move(*cases), options = Limits()](
                 const std::shared_ptr<Job>& job, const std::stop_token& stop) mutable {
-              std::string error = Guarded([&] {
-                const ProgramTable program(std::move(reference));
-                options.Stop = [&stop] { return stop.stop_requested(); };
-                RunCases(program, cases, options, [&job](std::size_t i, const CaseResult& r) {
-                  if (r.Outcome == CaseOutcome::kCancelled) return;
-                  std::optional<std::string> word;
-                  if (r.Outcome == CaseOutcome::kEnded) word = r.Word;
-                  const std::lock_guard lock(job->mutex);
-                  job->words.emplace_back(i, std::move(word));
-                });
-              });
-              const std::lock_guard lock(job->mutex);
-              job->error = std::move(error);
-              job->done = true;
+              RunFill(job, std::move(reference), cases, std::move(options), stop);
             });
+  SummaryLabel->setText(QStringLiteral("Заполнение по эталону…"));
 }
 
 void TCheckSetWin::CompareBtnClick() {
@@ -613,16 +626,16 @@ void TCheckSetWin::TakeResults() {
         rows.emplace_back(checkRows_[i], std::move(shown));
       }
       model_->SetResults(std::move(rows));
-      ShowProgress(checked_, checkRows_.size());
+      ShowProgress(checked_, workTotal_);
       break;
     }
     case Work::kFill:
       for (auto& [i, word] : words) filled_[i] = std::move(word);
       fillsTaken_ += words.size();
-      ShowProgress(fillsTaken_, checkRows_.size());
+      ShowProgress(fillsTaken_, workTotal_);
       break;
     case Work::kCompare:
-      ShowProgress(job_->progress.load(std::memory_order_relaxed), static_cast<std::uint64_t>(ProgressBar->maximum()));
+      ShowProgress(job_->progress.load(std::memory_order_relaxed), workTotal_);
       break;
   }
   if (done) FinishWork(error);
@@ -640,7 +653,7 @@ void TCheckSetWin::FinishWork(const std::string& error) {
       checkRows_.clear();
       filled_.clear();
       SummaryLabel->clear();
-      ShowProgress(0, static_cast<std::uint64_t>(model_->CaseCount()));
+      ShowIdleProgress();
       if (OnCheckFinished) OnCheckFinished();
       return;
     }
@@ -668,7 +681,7 @@ void TCheckSetWin::FinishFill() {
   if (fillsTaken_ < checkRows_.size()) {
     // A filling half done would mix two sources of expected words: none are changed.
     SummaryLabel->setText(QStringLiteral("Заполнение остановлено: ожидаемые слова не изменены"));
-    ShowProgress(0, checkRows_.size());
+    ShowIdleProgress();
     return;
   }
   std::vector<std::pair<int, std::string>> words;
@@ -682,10 +695,13 @@ void TCheckSetWin::FinishFill() {
     }
   }
   if (!words.empty()) {
+    // The results belonged to the expected words as they were.
+    model_->ClearResults();
+    passed_ = checked_ = 0;
     model_->SetExpectedWords(std::move(words));
     modified_ = true;
   }
-  ShowProgress(0, static_cast<std::uint64_t>(model_->CaseCount()));
+  ShowIdleProgress();
   SummaryLabel->setText(QStringLiteral("Заполнено по эталону: %1 из %2").arg(filled.size() - unended).arg(filled.size()));
   if (unended > 0)
     dialogs_.MessageBox(MessageKind::Information,

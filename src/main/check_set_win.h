@@ -126,11 +126,16 @@ class TCheckSetWin : public QWidget {
   enum class Work { kCheck, kFill, kCompare };
   static void RunCheck(const std::shared_ptr<Job>& job, TableRows rows, const std::vector<WordCase>& cases,
                        CaseOptions options, const std::stop_token& stop);
+  static void RunFill(const std::shared_ptr<Job>& job, TableRows reference, const std::vector<WordCase>& cases,
+                      CaseOptions options, const std::stop_token& stop);
+  static void JobDone(Job& job, std::string error);
   static void RunComparison(const std::shared_ptr<Job>& job, const TableRows& program, const TableRows& reference,
                             const std::string& alphabet, std::size_t maxLength, ComparisonOptions options,
                             const std::stop_token& stop);
   void SetRunning(bool on);
   CaseOptions Limits() const;
+  // The table's cases for a check or a filling; a box says when there are none.
+  std::optional<std::vector<WordCase>> CasesToRun();
   // Starts work on the thread; `body` runs there.
   void StartWork(Work work, int total, std::function<void(const std::shared_ptr<Job>&, std::stop_token)> body);
   // Shows what the thread has found since the last time; once it is done,
@@ -142,6 +147,8 @@ class TCheckSetWin : public QWidget {
   void FinishComparison();
   // The progress bar: `done` of `total`; nothing at all when total is 0.
   void ShowProgress(std::uint64_t done, std::uint64_t total);
+  // Between works: the cases the last check ran, of the cases there are.
+  void ShowIdleProgress();
   // Asks for a reference file and reads it.
   std::optional<TableRows> ChooseReference(const std::string& title);
   std::filesystem::path ProposedFile() const;
@@ -159,6 +166,7 @@ class TCheckSetWin : public QWidget {
   std::shared_ptr<Job> job_;
   std::vector<int> checkRows_;
   Work work_ = Work::kCheck;
+  std::uint64_t workTotal_ = 0;  // cases or words the work goes through
   std::jthread worker_;
   // The fill's reference words so far, by case: nothing where it did not end.
   std::vector<std::optional<std::string>> filled_;

@@ -583,23 +583,33 @@ TEST_F(ReferenceTest, ABadReferenceChangesNothing) {
   EXPECT_TRUE(dialogs.Messages.empty());
 }
 
-// Stop ends a long comparison at once; the table is left as it was.
-TEST_F(ReferenceTest, StopEndsAComparison) {
+// Stop ends a long comparison or filling at once; the table is left as it was.
+TEST_F(ReferenceTest, StopLeavesTheTable) {
   form->ProgrGrid->Model().SetRows({{"a", "aa", ""}});
-  win->SetCases({{"kept", "k"}});
   win->StepLimitEdit->setValue(1'000'000'000);
-  dialogs.OpenAnswers = {Reference({{"a", "aa", ""}})};
-  AnswerDialog(QStringLiteral("ab"), 6);
-  win->CompareBtn->click();
-  EXPECT_TRUE(win->Running());
-  EXPECT_FALSE(win->CompareBtn->isEnabled());
-  QTest::qWait(50);
-  win->StopBtn->click();
-  EXPECT_FALSE(win->Running());
-  EXPECT_TRUE(win->SummaryLabel->text().startsWith(QStringLiteral("Сравнение остановлено"))) << win->SummaryLabel->text().toStdString();
-  ASSERT_EQ(win->Cases().size(), 1u);
-  EXPECT_EQ(win->Cases()[0].Input, "kept");
-  EXPECT_TRUE(win->CompareBtn->isEnabled());
+  const fs::path growing = Reference({{"a", "aa", ""}});
+  const std::pair<QPushButton*, QString> commands[] = {
+      {win->CompareBtn, QStringLiteral("Сравнение остановлено")},
+      {win->FillBtn, QStringLiteral("Заполнение остановлено: ожидаемые слова не изменены")},
+  };
+  for (const auto& [button, summary] : commands) {
+    SCOPED_TRACE(summary.toStdString());
+    win->SetCases({{"a", "kept"}});
+    dialogs.OpenAnswers = {growing};
+    if (button == win->CompareBtn) AnswerDialog(QStringLiteral("ab"), 6);
+    button->click();
+    EXPECT_TRUE(win->Running());
+    EXPECT_FALSE(win->CompareBtn->isEnabled());
+    EXPECT_FALSE(win->FillBtn->isEnabled());
+    QTest::qWait(50);
+    win->StopBtn->click();
+    EXPECT_FALSE(win->Running());
+    EXPECT_TRUE(win->SummaryLabel->text().startsWith(summary)) << win->SummaryLabel->text().toStdString();
+    ASSERT_EQ(win->Cases().size(), 1u);
+    EXPECT_EQ(win->Cases()[0].Expected, "kept");
+    EXPECT_FALSE(win->Modified());
+    EXPECT_TRUE(button->isEnabled());
+  }
 }
 
 // The reference's words fill the expected ones for the table's inputs (a
