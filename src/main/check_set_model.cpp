@@ -13,7 +13,7 @@ namespace divere {
 
 QString EmptyWordText() { return QStringLiteral("(пусто)"); }
 QColor EmptyWordColor() { return QColor(128, 128, 128); }
-QString StepsText(std::uint64_t steps) { return QLocale().toString(static_cast<qulonglong>(steps)); }
+QString NumberText(std::uint64_t steps) { return QLocale().toString(static_cast<qulonglong>(steps)); }
 
 namespace {
 
@@ -50,29 +50,16 @@ QString ResultHint(const ShownResult& r) {
 
 }  // namespace
 
-ShownResult ShownResult::Of(const CaseResult& result) {
-  ShownResult s;
-  s.Outcome = result.Outcome;
-  s.Passed = result.Passed;
-  s.Steps = result.Steps;
-  s.Word = result.Word.substr(0, kShownWordLength);
-  s.WordCut = result.Word.size() > kShownWordLength;
-  if (result.Outcome == CaseOutcome::kLoop && result.Loop) {
-    s.Note = LoopFoundMessage(*result.Loop);
-    s.Period = result.Loop->Period();
-  } else if (result.Outcome == CaseOutcome::kFailed) {
-    s.Note = result.Message;
-  }
-  return s;
-}
+namespace {
 
-ShownResult ShownResult::Of(const RunSummary& run) {
+// What a case's run and a comparison's run have alike: outcome, steps, loop, failure.
+template <class Run>
+ShownResult ShownRun(const Run& run, std::size_t wordLength) {
   ShownResult s;
   s.Outcome = run.Outcome;
-  s.Passed = false;
   s.Steps = run.Steps;
   s.Word = run.Word.substr(0, kShownWordLength);
-  s.WordCut = run.WordLength > s.Word.size();
+  s.WordCut = wordLength > s.Word.size();
   if (run.Outcome == CaseOutcome::kLoop && run.Loop) {
     s.Note = LoopFoundMessage(*run.Loop);
     s.Period = run.Loop->Period();
@@ -81,6 +68,16 @@ ShownResult ShownResult::Of(const RunSummary& run) {
   }
   return s;
 }
+
+}  // namespace
+
+ShownResult ShownResult::Of(const CaseResult& result) {
+  ShownResult s = ShownRun(result, result.Word.size());
+  s.Passed = result.Passed;
+  return s;
+}
+
+ShownResult ShownResult::Of(const RunSummary& run) { return ShownRun(run, run.WordLength); }
 
 CheckCasesModel::CheckCasesModel(QObject* parent) : QAbstractTableModel(parent) { EnsureEmptyLastRow(); }
 
@@ -121,7 +118,7 @@ QVariant CheckCasesModel::data(const QModelIndex& index, int role) const {
       return {};
     case kStepsColumn:
       if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-      if (role == Qt::DisplayRole && result) return StepsText(result->Steps);
+      if (role == Qt::DisplayRole && result) return NumberText(result->Steps);
       return {};
     case kPassedColumn:
       if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));

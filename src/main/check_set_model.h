@@ -46,8 +46,8 @@ struct ShownResult {
 // What a row shows for an empty word of a case, and the grey it is shown in.
 QString EmptyWordText();
 QColor EmptyWordColor();
-// How the window writes a number of steps: the same in the limit's box and in the table.
-QString StepsText(std::uint64_t steps);
+// How the window writes a number (steps, cases, words): as the step limit's box writes it.
+QString NumberText(std::uint64_t steps);
 
 class CheckCasesModel : public QAbstractTableModel {
   Q_OBJECT

@@ -366,7 +366,7 @@ void TCheckSetWin::ShowProgress(std::uint64_t done, std::uint64_t total) {
   const int max = static_cast<int>(std::min<std::uint64_t>(total, std::numeric_limits<int>::max()));
   ProgressBar->setRange(0, max);
   ProgressBar->setValue(static_cast<int>(std::min<std::uint64_t>(done, static_cast<std::uint64_t>(max))));
-  ProgressBar->setFormat(StepsText(done) + QStringLiteral(" из ") + StepsText(total));
+  ProgressBar->setFormat(NumberText(done) + QStringLiteral(" из ") + NumberText(total));
 }
 
 void TCheckSetWin::CasesGridDoubleClick(int row) {
@@ -715,10 +715,10 @@ void TCheckSetWin::FinishFill() {
 void TCheckSetWin::FinishComparison() {
   if (!job_->comparison) return;
   const ComparisonResult& r = *job_->comparison;
-  const QString words = StepsText(r.WordCount);
+  const QString words = NumberText(r.WordCount);
   const QString where = QStringLiteral("в алфавите «%1» длины до %2").arg(ToQString(alphabet_)).arg(maxLength_);
   if (r.Stopped) {
-    SummaryLabel->setText(QStringLiteral("Сравнение остановлено: %1 из %2 слов").arg(StepsText(r.WordsChecked), words));
+    SummaryLabel->setText(QStringLiteral("Сравнение остановлено: %1 из %2 слов").arg(NumberText(r.WordsChecked), words));
     ShowProgress(r.WordsChecked, r.WordCount);
     return;
   }
@@ -748,7 +748,7 @@ void TCheckSetWin::FinishComparison() {
   // difference were not compared.
   const QString found =
       r.Differences.size() >= kMaxShownDifferences
-          ? QStringLiteral("Первые %1 различий на %2 из %3 слов").arg(r.Differences.size()).arg(StepsText(r.WordsChecked), words)
+          ? QStringLiteral("Первые %1 различий на %2 из %3 слов").arg(r.Differences.size()).arg(NumberText(r.WordsChecked), words)
           : QStringLiteral("Различий: %1 на %2 словах").arg(r.Differences.size()).arg(words);
   if (!cases.empty() && MayReplaceCases()) {
     model_->SetCases(cases);
