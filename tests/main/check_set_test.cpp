@@ -503,8 +503,9 @@ TEST_F(ReferenceTest, CompareWithTheReference) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
       EXPECT_EQ(cases[i].Input, row.cases[i].Input) << i;
       EXPECT_EQ(cases[i].Expected, row.cases[i].Expected) << i;
-      if (cases.size() != kept.size() || cases[0].Input != "kept")
+      if (cases.size() != kept.size() || cases[0].Input != "kept") {
         EXPECT_EQ(Text(static_cast<int>(i), TCheckSetWin::kPassedColumn), QStringLiteral("✗"));
+      }
     }
     if (row.message.empty()) {
       EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Messages.front().Text;
