@@ -13,7 +13,7 @@ namespace divere {
 
 QString EmptyWordText() { return QStringLiteral("(пусто)"); }
 QColor EmptyWordColor() { return QColor(128, 128, 128); }
-QString NumberText(std::uint64_t steps) { return QLocale().toString(static_cast<qulonglong>(steps)); }
+QString NumberText(std::uint64_t n) { return QLocale().toString(static_cast<qulonglong>(n)); }
 
 namespace {
 

@@ -47,7 +47,7 @@ struct ShownResult {
 QString EmptyWordText();
 QColor EmptyWordColor();
 // How the window writes a number (steps, cases, words): as the step limit's box writes it.
-QString NumberText(std::uint64_t steps);
+QString NumberText(std::uint64_t n);
 
 class CheckCasesModel : public QAbstractTableModel {
   Q_OBJECT

@@ -571,21 +571,12 @@ void TCheckSetWin::CompareBtnClick() {
   if (running_) return;
   std::optional<TableRows> reference = ChooseReference("Сравнить с эталоном");
   if (!reference) return;
-  std::optional<std::pair<std::string, std::size_t>> asked;
-  if (OnAskComparison) {
-    asked = OnAskComparison(alphabet_, maxLength_);
-  } else {
-    TCompareDlg dialog(this, alphabet_, maxLength_);
-    if (dialog.exec() == QDialog::Accepted) asked.emplace(dialog.Alphabet(), dialog.MaxLength());
-  }
-  if (!asked) return;
-  const std::uint64_t count = asked->first.empty() ? 0 : WordList(asked->first, asked->second).Size();
-  if (count == 0) {
-    dialogs_.MessageBox(MessageKind::Error, "Слишком много слов для сравнения: уменьшите длину или алфавит.");
-    return;
-  }
-  alphabet_ = asked->first;
-  maxLength_ = asked->second;
+  TCompareDlg dialog(this, alphabet_, maxLength_);
+  // The dialog offers OK only for a list of words the comparison can take.
+  if (dialog.exec() != QDialog::Accepted || !dialog.WordCount()) return;
+  const std::uint64_t count = *dialog.WordCount();
+  alphabet_ = dialog.Alphabet();
+  maxLength_ = dialog.MaxLength();
   TableRows program = OnGetProgram ? OnGetProgram() : TableRows{};
   ComparisonOptions options;
   options.Case = Limits();

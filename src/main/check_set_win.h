@@ -22,9 +22,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/case_runner.h"
@@ -67,11 +67,6 @@ class TCheckSetWin : public QWidget {
   std::function<std::filesystem::path()> OnGetTaskFile;
   // A check has ended (also when it was stopped); so has a filling or a comparison.
   std::function<void()> OnCheckFinished;
-  // Asks for the alphabet (CP1251) and the greatest length of a comparison;
-  // nothing when the user cancelled. Unassigned: the window's own dialog.
-  std::function<std::optional<std::pair<std::string, std::size_t>>(const std::string& alphabet,
-                                                                   std::size_t maxLength)>
-      OnAskComparison;
 
   // The cases of the table, top to bottom: every row with an input or an
   // expected word (CP1251).
