@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -10,7 +11,15 @@
 
 namespace divere {
 
+QString EmptyWordText() { return QStringLiteral("(пусто)"); }
+QColor EmptyWordColor() { return QColor(128, 128, 128); }
+QString NumberText(std::uint64_t n) { return QLocale().toString(static_cast<qulonglong>(n)); }
+
 namespace {
+
+// Rows tinted by their result: passed, failed.
+const QColor kPassedBack(222, 245, 222);
+const QColor kFailedBack(255, 226, 226);
 
 QString ShownWord(std::string_view word, bool cut) {
   QString text = ToQString(word.substr(0, kShownWordLength));
@@ -20,7 +29,7 @@ QString ShownWord(std::string_view word, bool cut) {
 
 QString ResultText(const ShownResult& r) {
   switch (r.Outcome) {
-    case CaseOutcome::kEnded: return ShownWord(r.Word, r.WordCut);
+    case CaseOutcome::kEnded: return r.Word.empty() && !r.WordCut ? EmptyWordText() : ShownWord(r.Word, r.WordCut);
     case CaseOutcome::kStepLimit: return QStringLiteral("предел шагов");
     case CaseOutcome::kTimeLimit: return QStringLiteral("предел времени");
     case CaseOutcome::kLoop: return QStringLiteral("зацикливание (период %1)").arg(r.Period);
@@ -41,21 +50,34 @@ QString ResultHint(const ShownResult& r) {
 
 }  // namespace
 
-ShownResult ShownResult::Of(const CaseResult& result) {
+namespace {
+
+// What a case's run and a comparison's run have alike: outcome, steps, loop, failure.
+template <class Run>
+ShownResult ShownRun(const Run& run, std::size_t wordLength) {
   ShownResult s;
-  s.Outcome = result.Outcome;
-  s.Passed = result.Passed;
-  s.Steps = result.Steps;
-  s.Word = result.Word.substr(0, kShownWordLength);
-  s.WordCut = result.Word.size() > kShownWordLength;
-  if (result.Outcome == CaseOutcome::kLoop && result.Loop) {
-    s.Note = LoopFoundMessage(*result.Loop);
-    s.Period = result.Loop->Period();
-  } else if (result.Outcome == CaseOutcome::kFailed) {
-    s.Note = result.Message;
+  s.Outcome = run.Outcome;
+  s.Steps = run.Steps;
+  s.Word = run.Word.substr(0, kShownWordLength);
+  s.WordCut = wordLength > s.Word.size();
+  if (run.Outcome == CaseOutcome::kLoop && run.Loop) {
+    s.Note = LoopFoundMessage(*run.Loop);
+    s.Period = run.Loop->Period();
+  } else if (run.Outcome == CaseOutcome::kFailed) {
+    s.Note = run.Message;
   }
   return s;
 }
+
+}  // namespace
+
+ShownResult ShownResult::Of(const CaseResult& result) {
+  ShownResult s = ShownRun(result, result.Word.size());
+  s.Passed = result.Passed;
+  return s;
+}
+
+ShownResult ShownResult::Of(const RunSummary& run) { return ShownRun(run, run.WordLength); }
 
 CheckCasesModel::CheckCasesModel(QObject* parent) : QAbstractTableModel(parent) { EnsureEmptyLastRow(); }
 
@@ -69,17 +91,26 @@ QVariant CheckCasesModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const Row& row = rows_[static_cast<std::size_t>(index.row())];
   const ShownResult* result = row.Result.get();
+  if (role == Qt::BackgroundRole) {
+    if (!result || result->Outcome == CaseOutcome::kCancelled) return {};
+    return QBrush(result->Passed ? kPassedBack : kFailedBack);
+  }
   switch (index.column()) {
     case kInputColumn:
     case kExpectedColumn: {
       const std::string& word = index.column() == kInputColumn ? row.Input : row.Expected;
-      if (role == Qt::DisplayRole) return ShownWord(word, false);
+      const bool shownEmpty = word.empty() && RowIsCase(index.row());
+      if (role == Qt::DisplayRole) return shownEmpty ? EmptyWordText() : ShownWord(word, false);
       if (role == Qt::EditRole) return ToQString(word);
+      if (role == Qt::ForegroundRole && shownEmpty) return QBrush(EmptyWordColor());
       return {};
     }
     case kResultColumn:
       if (!result) return {};
       if (role == Qt::DisplayRole) return ResultText(*result);
+      if (role == Qt::ForegroundRole && result->Outcome == CaseOutcome::kEnded && result->Word.empty() &&
+          !result->WordCut)
+        return QBrush(EmptyWordColor());
       if (role == Qt::ToolTipRole) {
         const QString hint = ResultHint(*result);
         return hint.isEmpty() ? QVariant() : QVariant(hint);
@@ -87,7 +118,7 @@ QVariant CheckCasesModel::data(const QModelIndex& index, int role) const {
       return {};
     case kStepsColumn:
       if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-      if (role == Qt::DisplayRole && result) return QString::number(result->Steps);
+      if (role == Qt::DisplayRole && result) return NumberText(result->Steps);
       return {};
     case kPassedColumn:
       if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
@@ -175,6 +206,32 @@ void CheckCasesModel::SetCases(const std::vector<WordCase>& cases) {
   }
   rows_.emplace_back();
   endResetModel();
+}
+
+void CheckCasesModel::AcceptCase(int row) {
+  if (row < 0 || row >= rowCount() || RowIsCase(row)) return;
+  rows_[static_cast<std::size_t>(row)].GivenEmpty = true;
+  emit dataChanged(index(row, 0), index(row, kCaseColumnCount - 1));
+  emit CaseEdited(row);
+  EnsureEmptyLastRow();
+}
+
+void CheckCasesModel::SetExpectedWords(std::vector<std::pair<int, std::string>> words) {
+  if (words.empty()) return;
+  for (auto& [r, word] : words) {
+    Row& row = rows_[static_cast<std::size_t>(r)];
+    row.Expected = std::move(word);
+    row.GivenEmpty = true;  // a case still, whatever its words
+    row.Result.reset();
+  }
+  emit dataChanged(index(words.front().first, 0), index(words.back().first, kCaseColumnCount - 1));
+  EnsureEmptyLastRow();
+}
+
+int CheckCasesModel::CaseCount() const {
+  int n = 0;
+  for (int r = 0; r < rowCount(); ++r) n += RowIsCase(r) ? 1 : 0;
+  return n;
 }
 
 void CheckCasesModel::RemoveRows(const std::vector<int>& rows) {

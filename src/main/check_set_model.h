@@ -6,9 +6,12 @@
 // number of cases nor the length of a word costs more than the case itself.
 //
 // The last row is always empty, for the next case to be typed into; a row
-// whose two words are empty is not a case, unless it was given as one.
+// whose two words are empty is not a case, unless it was given as one or
+// the user accepted it as one (Enter in its editor). An empty word of a case
+// is shown as "(пусто)" in grey, and a checked row is tinted by its result.
 
 #include <QAbstractTableModel>
+#include <QColor>
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "engine/case_runner.h"
+#include "engine/reference_compare.h"
 
 namespace divere {
 
@@ -35,7 +39,15 @@ struct ShownResult {
   std::uint64_t Period = 0;  // kLoop
 
   static ShownResult Of(const CaseResult& result);
+  // A run of a comparison; never a pass, since it differs from the reference's.
+  static ShownResult Of(const RunSummary& run);
 };
+
+// What a row shows for an empty word of a case, and the grey it is shown in.
+QString EmptyWordText();
+QColor EmptyWordColor();
+// How the window writes a number (steps, cases, words): as the step limit's box writes it.
+QString NumberText(std::uint64_t n);
 
 class CheckCasesModel : public QAbstractTableModel {
   Q_OBJECT
@@ -57,6 +69,11 @@ class CheckCasesModel : public QAbstractTableModel {
   const std::string& Input(int row) const { return rows_[static_cast<std::size_t>(row)].Input; }
   // Replaces every row; a case of two empty words stays a case.
   void SetCases(const std::vector<WordCase>& cases);
+  // The user accepted the row as a case, though both its words may be empty.
+  void AcceptCase(int row);
+  // Sets expected words (rows ascending); the results of those rows go.
+  void SetExpectedWords(std::vector<std::pair<int, std::string>> words);
+  int CaseCount() const;
   // Removes rows (ascending, each once).
   void RemoveRows(const std::vector<int>& rows);
 
@@ -71,7 +88,7 @@ class CheckCasesModel : public QAbstractTableModel {
   struct Row {
     std::string Input;
     std::string Expected;
-    bool GivenEmpty = false;  // given as a case of two empty words
+    bool GivenEmpty = false;  // given or accepted as a case, its words empty or not
     std::unique_ptr<ShownResult> Result;
   };
   void EnsureEmptyLastRow();

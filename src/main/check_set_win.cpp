@@ -17,11 +17,16 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <limits>
 #include <mutex>
 #include <optional>
 
+#include "files/program_text.h"
+#include "files/task_file.h"
 #include "files/test_cases.h"
+#include "main/check_set_compare.h"
 #include "main/check_set_file.h"
 #include "main/cp1251_input.h"
 #include "main/program_grid.h"
@@ -38,6 +43,8 @@ namespace {
 constexpr int kDefaultStepLimit = 1'000'000;
 // The window shows what the check found this often.
 constexpr int kResultIntervalMs = 15;
+// A comparison puts at most this many differing words into the table.
+constexpr std::size_t kMaxShownDifferences = 100;
 
 const QString kCaptionFilter = QStringLiteral("Примеры (*.cases)|*.cases|Все файлы (*.*)|*.*");
 
@@ -51,7 +58,7 @@ std::string Shown(const std::filesystem::path& path) { return Utf8(PathToQString
 // change to the table at once.
 class CaseDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit CaseDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem opt = option;
@@ -63,7 +70,7 @@ class CaseDelegate : public QStyledItemDelegate {
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
   }
 
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
     auto* editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("CaseEdit"));
     editor->setFrame(false);
@@ -74,8 +81,35 @@ class CaseDelegate : public QStyledItemDelegate {
     }));
     auto* self = const_cast<CaseDelegate*>(this);
     QObject::connect(editor, &QLineEdit::textEdited, self, [self, editor] { emit self->commitData(editor); });
+    // What the cell held when the editor opened, for Esc to put back.
+    editor->setProperty("original", index.data(Qt::EditRole));
+    editor->setProperty("row", index.row());
+    editor->setProperty("column", index.column());
     return editor;
   }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* editor = qobject_cast<QLineEdit*>(object);
+    auto* model = qobject_cast<CheckCasesModel*>(const_cast<QAbstractItemModel*>(view_->model()));
+    if (editor && model && event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      const int row = editor->property("row").toInt();
+      if (key == Qt::Key_Escape) {
+        // Every keystroke already reached the cell: put back what it held.
+        const QVariant original = editor->property("original");
+        if (editor->text() != original.toString())
+          model->setData(model->index(row, editor->property("column").toInt()), original, Qt::EditRole);
+      } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Enter makes the row a case even with both words empty.
+        model->AcceptCase(row);
+      }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+  }
+
+ private:
+  QAbstractItemView* view_;
 };
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
@@ -88,21 +122,46 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, c
 
 }  // namespace
 
-// What the check's thread shares with the window: the results it has found
-// and the window has not yet taken, and whether it is done.
+// What the work's thread shares with the window: what it has found and the
+// window has not yet taken, and whether it is done.
 struct TCheckSetWin::Job {
   std::mutex mutex;
-  std::vector<std::pair<std::size_t, ShownResult>> results;
+  std::vector<std::pair<std::size_t, ShownResult>> results;                // a check
+  std::vector<std::pair<std::size_t, std::optional<std::string>>> words;   // a filling
+  std::atomic<std::uint64_t> progress{0};                                  // a comparison: words checked
+  std::optional<ComparisonResult> comparison;
   bool done = false;
-  std::string error;  // UTF-8: why the check failed
+  std::string error;  // UTF-8: why the work failed
 };
 
-// The body of the check's thread: it reads nothing but its own copies, and
-// writes nothing but `job`.
+namespace {
+
+// Runs `body`, turning what it throws into the text of an error box.
+template <class Body>
+std::string Guarded(Body&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "проверка прервана неизвестной ошибкой";
+  }
+  return {};
+}
+
+}  // namespace
+
+void TCheckSetWin::JobDone(Job& job, std::string error) {
+  const std::lock_guard lock(job.mutex);
+  job.error = std::move(error);
+  job.done = true;
+}
+
+// The bodies of the work's thread: they read nothing but their own copies,
+// and write nothing but `job`.
 void TCheckSetWin::RunCheck(const std::shared_ptr<Job>& job, TableRows rows, const std::vector<WordCase>& cases,
                             CaseOptions options, const std::stop_token& stop) {
-  std::string error;
-  try {
+  JobDone(*job, Guarded([&] {
     const ProgramTable program(std::move(rows));
     options.Stop = [&stop] { return stop.stop_requested(); };
     RunCases(program, cases, options, [&job](std::size_t i, const CaseResult& r) {
@@ -110,14 +169,38 @@ void TCheckSetWin::RunCheck(const std::shared_ptr<Job>& job, TableRows rows, con
       const std::lock_guard lock(job->mutex);
       job->results.emplace_back(i, std::move(shown));
     });
-  } catch (const std::exception& e) {
-    error = e.what();
-  } catch (...) {
-    error = "проверка прервана неизвестной ошибкой";
+  }));
+}
+
+void TCheckSetWin::RunFill(const std::shared_ptr<Job>& job, TableRows reference, const std::vector<WordCase>& cases,
+                           CaseOptions options, const std::stop_token& stop) {
+  JobDone(*job, Guarded([&] {
+    const ProgramTable program(std::move(reference));
+    options.Stop = [&stop] { return stop.stop_requested(); };
+    RunCases(program, cases, options, [&job](std::size_t i, const CaseResult& r) {
+      if (r.Outcome == CaseOutcome::kCancelled) return;
+      std::optional<std::string> word;
+      if (r.Outcome == CaseOutcome::kEnded) word = r.Word;
+      const std::lock_guard lock(job->mutex);
+      job->words.emplace_back(i, std::move(word));
+    });
+  }));
+}
+
+void TCheckSetWin::RunComparison(const std::shared_ptr<Job>& job, const TableRows& program,
+                                 const TableRows& reference, const std::string& alphabet, std::size_t maxLength,
+                                 ComparisonOptions options, const std::stop_token& stop) {
+  std::optional<ComparisonResult> result;
+  std::string error = Guarded([&] {
+    options.Stop = [&stop] { return stop.stop_requested(); };
+    options.Progress = [&job](std::uint64_t checked) { job->progress.store(checked, std::memory_order_relaxed); };
+    result = CompareWithReference(program, reference, alphabet, maxLength, options);
+  });
+  {
+    const std::lock_guard lock(job->mutex);
+    job->comparison = std::move(result);
   }
-  const std::lock_guard lock(job->mutex);
-  job->error = std::move(error);
-  job->done = true;
+  JobDone(*job, std::move(error));
 }
 
 TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner)
@@ -141,6 +224,10 @@ TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner)
   StepLimitEdit->setGroupSeparatorShown(true);
   StepLimitEdit->setToolTip(QStringLiteral("Пример, не закончившийся за столько шагов, не пройден"));
   StepLimitLabel->setBuddy(StepLimitEdit);
+  CompareBtn = Button(this, "CompareBtn", QStringLiteral("Сравнить с эталоном…"),
+                      QStringLiteral("Найти слова, на которых программа и эталонная программа дают разный результат"));
+  FillBtn = Button(this, "FillBtn", QStringLiteral("Заполнить по эталону"),
+                   QStringLiteral("Записать в ожидаемые слова результаты эталонной программы"));
   CheckBtn = Button(this, "CheckBtn", QStringLiteral("Проверить"), QStringLiteral("Проверить программу на всех примерах"));
   StopBtn = Button(this, "StopBtn", QStringLiteral("Остановить"), QStringLiteral("Остановить проверку"));
   StopBtn->setEnabled(false);
@@ -152,6 +239,12 @@ TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner)
   bar->addSpacing(12);
   bar->addWidget(CheckBtn);
   bar->addWidget(StopBtn);
+  // The teacher's commands, on a line of their own.
+  auto* teacher = new QHBoxLayout;
+  column->addLayout(teacher);
+  teacher->addWidget(CompareBtn);
+  teacher->addWidget(FillBtn);
+  teacher->addStretch(1);
 
   CasesGrid = new QTableView(this);
   CasesGrid->setObjectName(QStringLiteral("CasesGrid"));
@@ -180,12 +273,12 @@ TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner)
   column->addLayout(foot);
   ProgressBar = new QProgressBar(this);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-  ProgressBar->setRange(0, 1);
-  ProgressBar->setValue(0);
-  ProgressBar->setFormat(QStringLiteral("%v из %m"));
+  ShowProgress(0, 0);
   SummaryLabel = new QLabel(this);
   SummaryLabel->setObjectName(QStringLiteral("SummaryLabel"));
   SummaryLabel->setMinimumWidth(220);
+  // The summary is read whole; the bar gives way to it.
+  SummaryLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   foot->addWidget(ProgressBar, 1);
   foot->addWidget(SummaryLabel);
 
@@ -194,9 +287,19 @@ TCheckSetWin::TCheckSetWin(Dialogs& dialogs, QWidget* owner)
 
   connect(LoadBtn, &QPushButton::clicked, this, [this] { LoadBtnClick(); });
   connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveBtnClick(); });
+  connect(CompareBtn, &QPushButton::clicked, this, [this] { CompareBtnClick(); });
+  connect(FillBtn, &QPushButton::clicked, this, [this] { FillBtnClick(); });
   connect(CheckBtn, &QPushButton::clicked, this, [this] { CheckBtnClick(); });
   connect(StopBtn, &QPushButton::clicked, this, [this] { StopBtnClick(); });
   connect(model_, &CheckCasesModel::CaseEdited, this, [this] { modified_ = true; });
+  // Before a check, the bar shows how many cases there are; with none, nothing.
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(model_, signal, this, [this] {
+      if (!running_ && checked_ == 0) ShowIdleProgress();
+    });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    if (!running_ && checked_ == 0) ShowIdleProgress();
+  });
   connect(CasesGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { CasesGridDoubleClick(i.row()); });
   CasesGrid->installEventFilter(this);
 }
@@ -244,9 +347,26 @@ void TCheckSetWin::SetCases(const std::vector<WordCase>& cases) {
 
 void TCheckSetWin::ClearResults() {
   model_->ClearResults();
-  ProgressBar->setValue(0);
-  SummaryLabel->clear();
   passed_ = checked_ = 0;
+  ShowIdleProgress();
+  SummaryLabel->clear();
+}
+
+void TCheckSetWin::ShowIdleProgress() {
+  ShowProgress(checked_, static_cast<std::uint64_t>(model_->CaseCount()));
+}
+
+void TCheckSetWin::ShowProgress(std::uint64_t done, std::uint64_t total) {
+  if (total == 0) {
+    ProgressBar->setRange(0, 1);
+    ProgressBar->setValue(0);
+    ProgressBar->setFormat(QString());
+    return;
+  }
+  const int max = static_cast<int>(std::min<std::uint64_t>(total, std::numeric_limits<int>::max()));
+  ProgressBar->setRange(0, max);
+  ProgressBar->setValue(static_cast<int>(std::min<std::uint64_t>(done, static_cast<std::uint64_t>(max))));
+  ProgressBar->setFormat(NumberText(done) + QStringLiteral(" из ") + NumberText(total));
 }
 
 void TCheckSetWin::CasesGridDoubleClick(int row) {
@@ -342,80 +462,306 @@ void TCheckSetWin::SetRunning(bool on) {
   CheckBtn->setEnabled(!on);
   StopBtn->setEnabled(on);
   LoadBtn->setEnabled(!on);
+  CompareBtn->setEnabled(!on);
+  FillBtn->setEnabled(!on);
   StepLimitEdit->setEnabled(!on);
   CasesGrid->setEditTriggers(on ? QAbstractItemView::NoEditTriggers
                                 : QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                                       QAbstractItemView::SelectedClicked);
 }
 
-void TCheckSetWin::CheckBtnClick() {
-  if (running_) return;
-  // An open editor has handed over its text already; it closes, since the
-  // table takes no edits while the check runs.
-  CasesGrid->setCurrentIndex({});
-  std::vector<WordCase> cases = Cases();
-  if (cases.empty()) {
-    dialogs_.MessageBox(MessageKind::Information, "В таблице нет ни одного примера.");
-    return;
-  }
-  // The program as it is now: edits made during the check wait for the next one.
-  TableRows program = OnGetProgram ? OnGetProgram() : TableRows{};
-  ClearResults();
-  checkRows_ = model_->CaseRows();
-  SetRunning(true);
-  ProgressBar->setRange(0, static_cast<int>(cases.size()));
-  ProgressBar->setValue(0);
-
+CaseOptions TCheckSetWin::Limits() const {
   CaseOptions options;
   options.MaxSteps = StepLimit();
   options.DetectLoops = true;
   // Stop is a flag to read: it is asked before every step.
   options.PollSteps = 1;
+  return options;
+}
+
+void TCheckSetWin::StartWork(Work work, int total,
+                             std::function<void(const std::shared_ptr<Job>&, std::stop_token)> body) {
+  work_ = work;
+  workTotal_ = static_cast<std::uint64_t>(total);
+  SetRunning(true);
+  ShowProgress(0, workTotal_);
   job_ = std::make_shared<Job>();
-  worker_ = std::jthread([job = job_, program = std::move(program), cases = std::move(cases),
-                          options](std::stop_token stop) mutable {
-    RunCheck(job, std::move(program), cases, std::move(options), stop);
-  });
+  worker_ = std::jthread([job = job_, body = std::move(body)](std::stop_token stop) { body(job, std::move(stop)); });
   resultTimer_->start();
 }
+
+std::optional<std::vector<WordCase>> TCheckSetWin::CasesToRun() {
+  // An open editor has handed over its text already; it closes, since the
+  // table takes no edits while the work runs.
+  CasesGrid->setCurrentIndex({});
+  std::vector<WordCase> cases = Cases();
+  if (cases.empty()) {
+    dialogs_.MessageBox(MessageKind::Information, "В таблице нет ни одного примера.");
+    return std::nullopt;
+  }
+  return cases;
+}
+
+void TCheckSetWin::CheckBtnClick() {
+  if (running_) return;
+  std::optional<std::vector<WordCase>> cases = CasesToRun();
+  if (!cases) return;
+  // The program as it is now: edits made during the check wait for the next one.
+  TableRows program = OnGetProgram ? OnGetProgram() : TableRows{};
+  ClearResults();
+  checkRows_ = model_->CaseRows();
+  const int total = static_cast<int>(cases->size());
+  StartWork(Work::kCheck, total,
+            [program = std::move(program), cases = std::move(*cases), options = Limits()](
+                const std::shared_ptr<Job>& job, const std::stop_token& stop) mutable {
+              RunCheck(job, std::move(program), cases, std::move(options), stop);
+            });
+}
+
+// ---------------------------------------------------------------- the reference
+
+std::optional<TableRows> TCheckSetWin::LoadReference(const std::filesystem::path& path) {
+  try {
+    // A task file by its extension or, under another name, by its blocks; else a program text.
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".nma" || HasTaskFileStructure(path)) return LoadTask(path).Rows;
+    return ReadProgramText(path);
+  } catch (const std::exception& e) {
+    dialogs_.MessageBox(MessageKind::Error, "Не удалось загрузить эталон '" + Shown(path) + "'", MessageButtons::Ok,
+                        DialogButton::Ok, e.what());
+    return std::nullopt;
+  }
+}
+
+std::optional<TableRows> TCheckSetWin::ChooseReference(const std::string& title) {
+  FileDialogRequest request;
+  request.Title = title;
+  request.Filter = "Нормальные алгорифмы Дивере (*.nma)|*.nma|Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*";
+  request.DefaultExt = "nma";
+  request.FileName = referenceFile_;
+  request.InitialDir = referenceFile_.empty() ? ProposedFile().parent_path() : referenceFile_.parent_path();
+  request.PathMustExist = request.FileMustExist = request.HideReadOnly = true;
+  const std::optional<std::filesystem::path> chosen = dialogs_.OpenFile(request);
+  if (!chosen) return std::nullopt;
+  std::optional<TableRows> rows = LoadReference(*chosen);
+  if (rows) referenceFile_ = *chosen;
+  return rows;
+}
+
+void TCheckSetWin::FillBtnClick() {
+  if (running_) return;
+  std::optional<std::vector<WordCase>> cases = CasesToRun();
+  if (!cases) return;
+  std::optional<TableRows> reference = ChooseReference("Заполнить по эталону");
+  if (!reference) return;
+  checkRows_ = model_->CaseRows();
+  filled_.assign(cases->size(), std::nullopt);
+  fillsTaken_ = 0;
+  const int total = static_cast<int>(cases->size());
+  StartWork(Work::kFill, total,
+            [reference = std::move(*reference), cases = std::move(*cases), options = Limits()](
+                const std::shared_ptr<Job>& job, const std::stop_token& stop) mutable {
+              RunFill(job, std::move(reference), cases, std::move(options), stop);
+            });
+  SummaryLabel->setText(QStringLiteral("Заполнение по эталону…"));
+}
+
+void TCheckSetWin::CompareBtnClick() {
+  if (running_) return;
+  std::optional<TableRows> reference = ChooseReference("Сравнить с эталоном");
+  if (!reference) return;
+  TCompareDlg dialog(this, alphabet_, maxLength_);
+  // The dialog offers OK only for a list of words the comparison can take.
+  if (dialog.exec() != QDialog::Accepted || !dialog.WordCount()) return;
+  const std::uint64_t count = *dialog.WordCount();
+  alphabet_ = dialog.Alphabet();
+  maxLength_ = dialog.MaxLength();
+  TableRows program = OnGetProgram ? OnGetProgram() : TableRows{};
+  ComparisonOptions options;
+  options.Case = Limits();
+  options.Jobs = std::max(1u, std::thread::hardware_concurrency());
+  options.MaxDifferences = kMaxShownDifferences;
+  StartWork(Work::kCompare, static_cast<int>(count),
+            [program = std::move(program), reference = std::move(*reference), alphabet = alphabet_,
+             maxLength = maxLength_, options](const std::shared_ptr<Job>& job, const std::stop_token& stop) {
+              RunComparison(job, program, reference, alphabet, maxLength, options, stop);
+            });
+  SummaryLabel->setText(QStringLiteral("Сравнение с эталоном…"));
+}
+
+// ---------------------------------------------------------------- results
 
 void TCheckSetWin::TakeResults() {
   if (!job_) return;
   std::vector<std::pair<std::size_t, ShownResult>> found;
+  std::vector<std::pair<std::size_t, std::optional<std::string>>> words;
   bool done = false;
   std::string error;
   {
     const std::lock_guard lock(job_->mutex);
     found.swap(job_->results);
+    words.swap(job_->words);
     done = job_->done;
     error = job_->error;
   }
-  std::vector<std::pair<int, ShownResult>> rows;
-  rows.reserve(found.size());
-  for (auto& [i, shown] : found) {
-    if (shown.Outcome != CaseOutcome::kCancelled) {
-      ++checked_;
-      if (shown.Passed) ++passed_;
+  switch (work_) {
+    case Work::kCheck: {
+      std::vector<std::pair<int, ShownResult>> rows;
+      rows.reserve(found.size());
+      for (auto& [i, shown] : found) {
+        if (shown.Outcome != CaseOutcome::kCancelled) {
+          ++checked_;
+          if (shown.Passed) ++passed_;
+        }
+        rows.emplace_back(checkRows_[i], std::move(shown));
+      }
+      model_->SetResults(std::move(rows));
+      ShowProgress(checked_, workTotal_);
+      break;
     }
-    rows.emplace_back(checkRows_[i], std::move(shown));
+    case Work::kFill:
+      for (auto& [i, word] : words) filled_[i] = std::move(word);
+      fillsTaken_ += words.size();
+      ShowProgress(fillsTaken_, workTotal_);
+      break;
+    case Work::kCompare:
+      ShowProgress(job_->progress.load(std::memory_order_relaxed), workTotal_);
+      break;
   }
-  model_->SetResults(std::move(rows));
-  ProgressBar->setValue(static_cast<int>(checked_));
-  if (done) FinishCheck(error);
+  if (done) FinishWork(error);
 }
 
-void TCheckSetWin::FinishCheck(const std::string& error) {
+void TCheckSetWin::FinishWork(const std::string& error) {
   resultTimer_->stop();
   if (worker_.joinable()) worker_.join();
-  job_.reset();
-  const std::size_t total = checkRows_.size();
-  checkRows_.clear();
   SetRunning(false);
+  if (!error.empty()) {
+    // Nothing of failed work is applied; a check keeps what it showed.
+    dialogs_.MessageBox(MessageKind::Error, error);
+    if (work_ != Work::kCheck) {
+      job_.reset();
+      checkRows_.clear();
+      filled_.clear();
+      SummaryLabel->clear();
+      ShowIdleProgress();
+      if (OnCheckFinished) OnCheckFinished();
+      return;
+    }
+  }
+  switch (work_) {
+    case Work::kCheck: FinishCheck(); break;
+    case Work::kFill: FinishFill(); break;
+    case Work::kCompare: FinishComparison(); break;
+  }
+  job_.reset();
+  checkRows_.clear();
+  if (OnCheckFinished) OnCheckFinished();
+}
+
+void TCheckSetWin::FinishCheck() {
+  const std::size_t total = checkRows_.size();
   QString summary = QStringLiteral("Пройдено: %1 из %2").arg(passed_).arg(total);
   if (checked_ < total) summary += QStringLiteral(" (проверка остановлена)");
   SummaryLabel->setText(summary);
-  if (!error.empty()) dialogs_.MessageBox(MessageKind::Error, error);
-  if (OnCheckFinished) OnCheckFinished();
+}
+
+void TCheckSetWin::FinishFill() {
+  const std::vector<std::optional<std::string>> filled = std::move(filled_);
+  filled_.clear();
+  if (fillsTaken_ < checkRows_.size()) {
+    // A filling half done would mix two sources of expected words: none are changed.
+    SummaryLabel->setText(QStringLiteral("Заполнение остановлено: ожидаемые слова не изменены"));
+    ShowIdleProgress();
+    return;
+  }
+  std::vector<std::pair<int, std::string>> words;
+  std::size_t unended = 0;
+  std::string firstUnended;
+  for (std::size_t i = 0; i < filled.size(); ++i) {
+    if (filled[i]) {
+      words.emplace_back(checkRows_[i], *filled[i]);
+    } else if (unended++ == 0) {
+      firstUnended = model_->Input(checkRows_[i]);
+    }
+  }
+  if (!words.empty()) {
+    // The results belonged to the expected words as they were.
+    model_->ClearResults();
+    passed_ = checked_ = 0;
+    model_->SetExpectedWords(std::move(words));
+    modified_ = true;
+  }
+  ShowIdleProgress();
+  SummaryLabel->setText(QStringLiteral("Заполнено по эталону: %1 из %2").arg(filled.size() - unended).arg(filled.size()));
+  if (unended > 0)
+    dialogs_.MessageBox(MessageKind::Information,
+                        Utf8(QStringLiteral("Эталон не закончил работу на %1 из %2 входных слов (зацикливание или "
+                                            "предел шагов), например на слове «%3»: их ожидаемые слова не изменены.")
+                                 .arg(unended)
+                                 .arg(filled.size())
+                                 .arg(firstUnended.empty() ? EmptyWordText() : ToQString(firstUnended.substr(0, 200)))));
+}
+
+void TCheckSetWin::FinishComparison() {
+  if (!job_->comparison) return;
+  const ComparisonResult& r = *job_->comparison;
+  const QString words = NumberText(r.WordCount);
+  const QString where = QStringLiteral("в алфавите «%1» длины до %2").arg(ToQString(alphabet_)).arg(maxLength_);
+  if (r.Stopped) {
+    SummaryLabel->setText(QStringLiteral("Сравнение остановлено: %1 из %2 слов").arg(NumberText(r.WordsChecked), words));
+    ShowProgress(r.WordsChecked, r.WordCount);
+    return;
+  }
+  if (r.Differences.empty()) {
+    SummaryLabel->setText(QStringLiteral("Различий нет на %1 словах").arg(words));
+    ShowProgress(r.WordCount, r.WordCount);
+    dialogs_.MessageBox(MessageKind::Information,
+                        Utf8(QStringLiteral("Различий нет: на всех %1 словах %2 результаты программы и эталона "
+                                            "совпадают.")
+                                 .arg(words, where)));
+    return;
+  }
+  // A word on which the reference gives no result makes no case: it has no expected word.
+  std::vector<WordCase> cases;
+  std::vector<ShownResult> shown;
+  std::size_t unended = 0;
+  std::string firstUnended;
+  for (const ReferenceDifference& d : r.Differences) {
+    if (d.Reference.Ended() && d.Reference.WordLength == d.Reference.Word.size()) {
+      cases.push_back({d.Input, d.Reference.Word});
+      shown.push_back(ShownResult::Of(d.Program));
+    } else if (unended++ == 0) {
+      firstUnended = d.Input;
+    }
+  }
+  // When the table's limit ended the comparison, the words after the last
+  // difference were not compared.
+  const QString found =
+      r.Differences.size() >= kMaxShownDifferences
+          ? QStringLiteral("Первые %1 различий на %2 из %3 слов").arg(r.Differences.size()).arg(NumberText(r.WordsChecked), words)
+          : QStringLiteral("Различий: %1 на %2 словах").arg(r.Differences.size()).arg(words);
+  if (!cases.empty() && MayReplaceCases()) {
+    model_->SetCases(cases);
+    std::vector<std::pair<int, ShownResult>> rows;
+    for (std::size_t i = 0; i < shown.size(); ++i) rows.emplace_back(static_cast<int>(i), std::move(shown[i]));
+    model_->SetResults(std::move(rows));
+    // The differing words are new cases, in no file yet.
+    modified_ = true;
+    passed_ = 0;
+    checked_ = cases.size();
+    SummaryLabel->setText(found);
+  } else {
+    SummaryLabel->setText(found + QStringLiteral("; таблица не изменена"));
+  }
+  ShowProgress(r.WordsChecked, r.WordCount);
+  if (unended > 0)
+    dialogs_.MessageBox(
+        MessageKind::Information,
+        Utf8(QStringLiteral("На %1 из найденных слов эталон не закончил работу (зацикливание, предел шагов или "
+                            "слишком длинное слово), например на слове «%2»: в таблицу они не внесены.")
+                 .arg(unended)
+                 .arg(firstUnended.empty() ? EmptyWordText() : ToQString(firstUnended.substr(0, 200)))));
 }
 
 void TCheckSetWin::StopBtnClick() {

@@ -131,6 +131,7 @@ TMainForm::~TMainForm() {
   ProgrGrid->OnDrawCell = nullptr;
   ProgrGrid->OnSelectCell = nullptr;
   ProgrGrid->OnSetEditText = nullptr;
+  ProgrGrid->OnCellsCleared = nullptr;
   ProgrGrid->OnKeyDown = nullptr;
   ProgrGrid->OnRefusedCharacter = nullptr;
   ProgrGrid->EscapeIsShortcut = nullptr;
@@ -301,6 +302,11 @@ void TMainForm::CreateControls() {
   };
   ProgrGrid->OnSelectCell = [this](int c, int r) { return ProgrGridSelectCell(c, r); };
   ProgrGrid->OnSetEditText = [this](int c, int r, const std::string& v) { ProgrGridSetEditText(c, r, v); };
+  // Delete empties the selected cells: one change of the task, as a typed edit is.
+  ProgrGrid->OnCellsCleared = [this] {
+    runner_.UnhighlightRow();
+    SetTaskModified();
+  };
   ProgrGrid->OnKeyDown = [this](int key, Qt::KeyboardModifiers m) { ProgrGridKeyDown(key, m); };
   ProgrGrid->OnRefusedCharacter = [this](const QString& ch) {
     RefuseCharacter(ProgrGrid->Editor() ? static_cast<QWidget*>(ProgrGrid->Editor()) : ProgrGrid, ch);

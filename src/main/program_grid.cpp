@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -90,6 +91,28 @@ void ProgramModel::SetCell(int column, int row, std::string text) {
   }
   const QModelIndex i = index(row - 1, column - 1);
   emit dataChanged(i, i);
+}
+
+bool ProgramModel::ClearCells(const std::vector<std::pair<int, int>>& cells) {
+  std::vector<std::pair<int, int>> full;
+  for (const auto& [column, row] : cells)
+    if (row >= 1 && row < RowCount() && (column == kPatternColumn || column == kReplacementColumn ||
+                                        column == kCommentColumn) && !Cell(column, row).empty())
+      full.emplace_back(column, row);
+  if (full.empty()) return false;
+  // One edit of the table: a single new revision for all the cells.
+  TableRows& rows = table_.Edit();
+  int first = RowCount();
+  int last = 0;
+  for (const auto& [column, row] : full) {
+    TableRow& r = rows[static_cast<std::size_t>(row - 1)];
+    (column == kPatternColumn ? r.PatternCell : column == kReplacementColumn ? r.ReplacementCell : r.CommentCell)
+        .clear();
+    first = std::min(first, row);
+    last = std::max(last, row);
+  }
+  RowsChanged(first, last);
+  return true;
 }
 
 void ProgramModel::SetRows(TableRows rows) {
@@ -196,6 +219,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
   grid_->editor_ = editor;
   grid_->editCol_ = col;
   grid_->editRow_ = row;
+  grid_->editOriginal_ = index.data(Qt::EditRole).toString();
   return editor;
 }
 
@@ -415,6 +439,16 @@ void TProgrGrid::RepaintRow(int row) {
 
 void TProgrGrid::RepaintNumbers() { verticalHeader()->viewport()->update(); }
 
+bool TProgrGrid::ClearSelectedCells() {
+  std::vector<std::pair<int, int>> cells;
+  for (const QModelIndex& i : selectionModel()->selectedIndexes()) cells.emplace_back(i.column() + 1, i.row() + 1);
+  // The current cell counts even where the selection has lost it.
+  if (cells.empty() && currentIndex().isValid()) cells.emplace_back(Col(), Row());
+  if (!model_->ClearCells(cells)) return false;
+  if (OnCellsCleared) OnCellsCleared();
+  return true;
+}
+
 void TProgrGrid::ShowEditor() {
   const QModelIndex i = currentIndex();
   if (i.isValid() && !Editing()) edit(i);
@@ -453,6 +487,11 @@ void TProgrGrid::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers m = event->modifiers();
   if (OnKeyDown) OnKeyDown(key, m);
   if (IsCommandKey(key, m)) {
+    event->accept();
+    return;
+  }
+  if (key == Qt::Key_Delete && m == Qt::NoModifier && !Editing()) {
+    ClearSelectedCells();
     event->accept();
     return;
   }
@@ -499,14 +538,20 @@ void TProgrGrid::EditorTextEdited(int col, int row, const QString& text) {
 }
 
 void TProgrGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-  const bool ours = editor == editor_.data();
+  bool ours = editor == editor_.data();
   const int col = editCol_;
   const int row = editRow_;
   QString text;
+  // Esc closes the editor with RevertModelCache: the cell gets back the text
+  // it had when the editor opened, though every keystroke already reached it.
+  const bool revert = hint == QAbstractItemDelegate::RevertModelCache;
   if (ours) {
-    text = editor_->text();
+    text = revert ? editOriginal_ : editor_->text();
+    // Nothing typed and nothing put back: no change to report.
+    if (revert && editor_->text() == editOriginal_) ours = false;
     editor_ = nullptr;
     editCol_ = editRow_ = -1;
+    editOriginal_.clear();
   }
   // Tab and Backtab inside the editor are taken care of in EditorKey; the
   // base class would otherwise move to the next cell.

@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/program_table.h"
 #include "engine/rule_source.h"
@@ -54,6 +56,9 @@ class ProgramModel : public QAbstractTableModel, public RuleSource {
   const TableRows& Rows() const { return table_.Rows(); }
   // Column 1, 3 or 4 of a data row; other cells hold no text.
   void SetCell(int column, int row, std::string text);
+  // Empties cells (grid coordinates; columns 1, 3, 4) in one edit of the
+  // table; false when all were empty already.
+  bool ClearCells(const std::vector<std::pair<int, int>>& cells);
   // Replaces every data row (at least one).
   void SetRows(TableRows rows);
   // One more row at the end, then rows row.. move down by one and `row` is
@@ -114,6 +119,8 @@ class TProgrGrid : public QTableView {
   std::function<bool(int col, int row)> OnSelectCell;  // CanSelect
   std::function<void(int col, int row, const std::string& value)> OnSetEditText;
   std::function<void(int key, Qt::KeyboardModifiers modifiers)> OnKeyDown;
+  // Delete (no editor open) emptied the selected cells, all in one change.
+  std::function<void()> OnCellsCleared;
   // A character the in-place editor refused (CP1251 cannot hold it).
   std::function<void(const QString& character)> OnRefusedCharacter;
   // Tells whether Esc is a menu shortcut at the moment; the editor then leaves it to the menu.
@@ -122,6 +129,9 @@ class TProgrGrid : public QTableView {
   std::function<void(int row)> OnFixedCellClick;
   // The tooltip of the number cell of a data row; empty: none.
   std::function<QString(int row)> OnFixedCellHint;
+
+  // Empties the selected cells that hold text, as one change; true when any did.
+  bool ClearSelectedCells();
 
   ProgramModel& Model() { return *model_; }
   const ProgramModel& Model() const { return *model_; }
@@ -179,6 +189,7 @@ class TProgrGrid : public QTableView {
   QPointer<QLineEdit> editor_;
   int editCol_ = -1;
   int editRow_ = -1;
+  QString editOriginal_;  // the cell's text when the editor opened; Esc puts it back
   bool inViewKey_ = false;
   bool dragging_ = false;
 

@@ -1,5 +1,7 @@
 // The window "Проверка на наборе слов" and the cases file of a task.
+#include <QBrush>
 #include <QHeaderView>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -15,6 +17,8 @@
 #include "files/file_io.h"
 #include "files/task_file.h"
 #include "files/test_cases.h"
+#include "files/program_text.h"
+#include "main/check_set_compare.h"
 #include "main/check_set_file.h"
 #include "main/check_set_win.h"
 #include "qt_env.h"
@@ -330,6 +334,312 @@ TEST_F(CheckSetTest, ClosingTheWindowStopsARunAndACheckAtOnce) {
   EXPECT_FALSE(form->Runner().LoopActive());
   EXPECT_EQ(win->Cases().size(), 1u);
   EXPECT_EQ(Text(0, TCheckSetWin::kResultColumn), QStringLiteral("проверка остановлена"));
+}
+
+// A case of two empty words is accepted with Enter in an empty row and shown
+// as "(пусто)" in grey; Esc in a case's editor puts back its word; the bar
+// shows nothing with no cases; steps are written as the limit's box writes
+// them; checked rows are tinted by their result.
+TEST_F(CheckSetTest, CellsAndTheirLook) {
+  win->SetCases({});
+  EXPECT_TRUE(win->ProgressBar->text().isEmpty());
+  // A counter that ends on the empty word, and one case that hits the limit.
+  form->ProgrGrid->Model().SetRows({{"a", "", ""}, {"d", "dd", ""}});
+
+  win->CasesGrid->setCurrentIndex(Cells()->index(0, TCheckSetWin::kInputColumn));
+  win->CasesGrid->setFocus();
+  QTest::keyClick(win->CasesGrid, Qt::Key_F2);
+  ASSERT_TRUE(OpenEditor());
+  QTest::keyClick(OpenEditor(), Qt::Key_Return);
+  ASSERT_EQ(win->Cases().size(), 1u);
+  EXPECT_EQ(win->Cases()[0].Input, "");
+  EXPECT_EQ(win->Cases()[0].Expected, "");
+  EXPECT_EQ(Cells()->rowCount(), 2);
+  for (const int col : {TCheckSetWin::kInputColumn, TCheckSetWin::kExpectedColumn}) {
+    EXPECT_EQ(Text(0, col), QStringLiteral("(пусто)"));
+    EXPECT_EQ(Cells()->index(0, col).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 128, 128));
+    EXPECT_TRUE(Text(1, col).isEmpty());  // the empty row for the next case is no case
+  }
+  EXPECT_EQ(win->ProgressBar->text(), QStringLiteral("0 из 1"));
+
+  // Typed cases; Esc puts back the word the cell had when its editor opened.
+  const char* const typed[][2] = {{"aa", ""}, {"d", "d"}};
+  for (int r = 1; r <= 2; ++r)
+    for (int c = 0; c < 2; ++c) {
+      win->CasesGrid->setCurrentIndex(Cells()->index(r, c));
+      QTest::keyClick(win->CasesGrid, Qt::Key_F2);
+      ASSERT_TRUE(OpenEditor());
+      Type(OpenEditor(), QString::fromLatin1(typed[r - 1][c]));
+      QTest::keyClick(OpenEditor(), Qt::Key_Return);
+    }
+  win->CasesGrid->setCurrentIndex(Cells()->index(2, TCheckSetWin::kInputColumn));
+  QTest::keyClick(win->CasesGrid, Qt::Key_F2);
+  Type(OpenEditor(), QStringLiteral("zzz"));
+  EXPECT_EQ(win->Cases()[2].Input, "zzz");
+  QTest::keyClick(OpenEditor(), Qt::Key_Escape);
+  EXPECT_FALSE(OpenEditor());
+  EXPECT_EQ(win->Cases()[2].Input, "d");
+  EXPECT_EQ(win->Cases().size(), 3u);
+
+  win->StepLimitEdit->setValue(1500);
+  win->CheckBtn->click();
+  WaitForCheck();
+  EXPECT_EQ(Text(0, TCheckSetWin::kResultColumn), QStringLiteral("(пусто)"));
+  EXPECT_EQ(Text(1, TCheckSetWin::kResultColumn), QStringLiteral("(пусто)"));
+  EXPECT_EQ(Cells()->index(1, TCheckSetWin::kResultColumn).data(Qt::ForegroundRole).value<QBrush>().color(),
+            QColor(128, 128, 128));
+  EXPECT_EQ(Text(2, TCheckSetWin::kResultColumn), QStringLiteral("предел шагов"));
+  EXPECT_EQ(Text(2, TCheckSetWin::kStepsColumn), win->StepLimitEdit->text());
+  EXPECT_EQ(win->ProgressBar->text(), QStringLiteral("3 из 3"));
+  // Passed rows one tint, failed rows another, across the whole row.
+  auto back = [this](int row, int col) { return Cells()->index(row, col).data(Qt::BackgroundRole).value<QBrush>().color(); };
+  const QColor passed = back(0, TCheckSetWin::kInputColumn);
+  const QColor failed = back(2, TCheckSetWin::kInputColumn);
+  EXPECT_NE(passed, failed);
+  for (int col = 0; col < TCheckSetWin::kCaseColumnCount; ++col) {
+    EXPECT_EQ(back(1, col), passed) << col;
+    EXPECT_EQ(back(2, col), failed) << col;
+  }
+  EXPECT_FALSE(Cells()->index(3, 0).data(Qt::BackgroundRole).isValid());
+  // The tint is on the screen, away from the current cell.
+  win->CasesGrid->setCurrentIndex(Cells()->index(3, 0));
+  win->CasesGrid->clearSelection();
+  const QImage im = win->CasesGrid->viewport()->grab().toImage();
+  const QRect failedCell = win->CasesGrid->visualRect(Cells()->index(2, TCheckSetWin::kStepsColumn));
+  EXPECT_EQ(im.pixelColor(failedCell.left() + 3, failedCell.top() + 3), failed);
+  const QRect passedCell = win->CasesGrid->visualRect(Cells()->index(1, TCheckSetWin::kStepsColumn));
+  EXPECT_EQ(im.pixelColor(passedCell.left() + 3, passedCell.top() + 3), passed);
+  if (const char* dir = std::getenv("DIVERE_SHOT_DIR")) win->grab().save(QString::fromLocal8Bit(dir) + "/check_set_look.png");
+
+  // Delete takes the cases away; with none left, the bar shows nothing.
+  win->CasesGrid->selectAll();
+  QTest::keyClick(win->CasesGrid, Qt::Key_Delete);
+  EXPECT_TRUE(win->Cases().empty());
+  win->ClearResults();
+  EXPECT_TRUE(win->ProgressBar->text().isEmpty());
+}
+
+class ReferenceTest : public CheckSetTest {
+ protected:
+  // A reference saved as a task file (or as a program text when `text`).
+  fs::path Reference(const TableRows& rows, const std::string& name = "ref.nma") {
+    const fs::path file = fs::path(dir.path().toStdString()) / name;
+    if (file.extension() == ".txt") {
+      WriteProgramText(file, rows);
+    } else {
+      Task task;
+      task.Rows = rows;
+      SaveTask(file, task);
+    }
+    return file;
+  }
+  // Answers the comparison's own dialog through its keys when it opens.
+  void AnswerDialog(const QString& alphabet, int length, bool accept = true) {
+    QTimer::singleShot(0, win.data(), [=, this] {
+      auto* dlg = qobject_cast<TCompareDlg*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(dlg);
+      dialogText = dlg->WordCountLabel->text();
+      QTest::keyClick(dlg->AlphabetEdit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(dlg->AlphabetEdit, Qt::Key_Backspace);
+      Type(dlg->AlphabetEdit, alphabet);
+      dlg->MaxLengthEdit->setFocus();
+      QTest::keyClick(dlg->MaxLengthEdit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(dlg->MaxLengthEdit, Qt::Key_Backspace);
+      Type(dlg->MaxLengthEdit, QString::number(length));
+      dialogText = dlg->WordCountLabel->text();
+      dialogOk = dlg->OkBtn->isEnabled();
+      if (const char* dir = std::getenv("DIVERE_SHOT_DIR"))
+        dlg->grab().save(QString::fromLocal8Bit(dir) + (dialogOk ? "/compare_dialog.png" : "/compare_dialog_refused.png"));
+      if (dlg->OkBtn->isEnabled() && accept)
+        QTest::keyClick(dlg->MaxLengthEdit, Qt::Key_Return);
+      else
+        QTest::keyClick(dlg->MaxLengthEdit, Qt::Key_Escape);
+    });
+  }
+  void Compare(const fs::path& reference, const QString& alphabet, int length) {
+    dialogs.OpenAnswers = {reference};
+    AnswerDialog(alphabet, length);
+    win->CompareBtn->click();
+    WaitForCheck();
+  }
+  QTemporaryDir dir;
+  QString dialogText;
+  bool dialogOk = false;
+};
+
+// The comparison fills the table with the words on which the program and
+// the reference differ, the reference's word expected; or says that they
+// agree, with the count; a word on which the reference gives no result
+// makes no case. The table is replaced only when there is something to show.
+TEST_F(ReferenceTest, CompareWithTheReference) {
+  // The program: a -> b, b -> .c (and rows for d, e, f the words never meet).
+  struct Row {
+    TableRows reference;
+    int length;
+    std::vector<WordCase> cases;  // the table afterwards
+    std::string message;          // of an information box, or nothing
+  };
+  const std::vector<WordCase> kept{{"kept", "k"}};
+  const Row rows[] = {
+      // Differs on "aa" only: a word of two letters.
+      {{{"aa", ".x", ""}, {"a", "b", ""}, {"b", ".c", ""}}, 2, {{"aa", "x"}}, ""},
+      // Differs on the empty word and on every one-letter word.
+      {{{"", ".e", ""}}, 1, {{"", "e"}, {"a", "ea"}, {"b", "eb"}}, ""},
+      // The same results: the table stays.
+      {{{"a", "b", ""}, {"b", ".c", ""}}, 2, kept,
+       "Различий нет: на всех 7 словах в алфавите «ab» длины до 2 результаты программы и эталона совпадают."},
+      // The reference loops on "aa": no result to expect, no case.
+      {{{"aa", "aa", ""}, {"a", "b", ""}, {"b", ".c", ""}}, 2, kept,
+       "На 1 из найденных слов эталон не закончил работу"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cases.front().Input);
+    win->SetCases(kept);
+    dialogs.Messages.clear();
+    Compare(Reference(row.reference), QStringLiteral("ab"), row.length);
+    EXPECT_EQ(dialogText, row.length == 2 ? QStringLiteral("Слов для сравнения: 7") : QStringLiteral("Слов для сравнения: 3"));
+    const std::vector<WordCase> cases = win->Cases();
+    ASSERT_EQ(cases.size(), row.cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      EXPECT_EQ(cases[i].Input, row.cases[i].Input) << i;
+      EXPECT_EQ(cases[i].Expected, row.cases[i].Expected) << i;
+      if (cases.size() != kept.size() || cases[0].Input != "kept") {
+        EXPECT_EQ(Text(static_cast<int>(i), TCheckSetWin::kPassedColumn), QStringLiteral("✗"));
+      }
+    }
+    if (row.message.empty()) {
+      EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Messages.front().Text;
+    } else {
+      ASSERT_EQ(dialogs.Messages.size(), 1u);
+      EXPECT_EQ(dialogs.Messages[0].Kind, MessageKind::Information);
+      EXPECT_NE(dialogs.Messages[0].Text.find(row.message), std::string::npos) << dialogs.Messages[0].Text;
+    }
+  }
+  // The program's own result beside the reference's.
+  Compare(Reference({{"aa", ".x", ""}, {"a", "b", ""}, {"b", ".c", ""}}), QStringLiteral("ab"), 2);
+  EXPECT_EQ(Text(0, TCheckSetWin::kResultColumn), QStringLiteral("cb"));
+  EXPECT_TRUE(win->Modified());  // new cases, in no file yet
+  if (const char* dir = std::getenv("DIVERE_SHOT_DIR"))
+    win->grab().save(QString::fromLocal8Bit(dir) + "/check_set_compare.png");
+
+  // The table takes the first 100 differing words, and says where it stopped.
+  win->SetCases({});
+  Compare(Reference({{"", ".e", ""}}), QStringLiteral("ab"), 7);
+  ASSERT_EQ(win->Cases().size(), 100u);
+  EXPECT_EQ(win->Cases()[99].Input, "baabaa");  // word 100: shortest first, then in order
+  EXPECT_EQ(win->SummaryLabel->text(), QStringLiteral("Первые 100 различий на 100 из 255 слов"));
+  win->SetCases({{"aa", "x"}});
+
+  // Edited cases are not replaced without asking; Cancel keeps them.
+  Edit(0, TCheckSetWin::kExpectedColumn, QStringLiteral("y"));
+  dialogs.Messages.clear();
+  dialogs.Answers = {DialogButton::Cancel};
+  Compare(Reference({{"", ".e", ""}}), QStringLiteral("ab"), 1);
+  ASSERT_FALSE(dialogs.Messages.empty());
+  EXPECT_EQ(dialogs.Messages[0].Text, "Примеры не были записаны на диск. Записать?");
+  ASSERT_EQ(win->Cases().size(), 1u);
+  EXPECT_EQ(win->Cases()[0].Expected, "y");
+  EXPECT_EQ(win->SummaryLabel->text(), QStringLiteral("Различий: 3 на 3 словах; таблица не изменена"));
+}
+
+// What cannot be compared is said before anything runs, and changes nothing:
+// a reference file that cannot be read, a cancelled choice, no alphabet, too
+// many words.
+TEST_F(ReferenceTest, ABadReferenceChangesNothing) {
+  win->SetCases({{"kept", "k"}});
+  const fs::path broken = fs::path(dir.path().toStdString()) / "broken.nma";
+  std::ofstream(broken, std::ios::binary) << "not a task at all";
+  for (QPushButton* button : {win->CompareBtn, win->FillBtn}) {
+    dialogs.Messages.clear();
+    dialogs.OpenAnswers = {broken};
+    button->click();
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0].Kind, MessageKind::Error);
+    EXPECT_NE(dialogs.Messages[0].Text.find("Не удалось загрузить эталон"), std::string::npos);
+    EXPECT_NE(dialogs.Messages[0].Text.find("broken.nma"), std::string::npos);
+    EXPECT_FALSE(dialogs.Messages[0].Detail.empty());
+    EXPECT_FALSE(win->Running());
+    // A cancelled file dialog: nothing at all.
+    dialogs.Messages.clear();
+    dialogs.OpenAnswers = {std::nullopt};
+    button->click();
+    EXPECT_TRUE(dialogs.Messages.empty());
+    EXPECT_FALSE(win->Running());
+  }
+  const fs::path good = Reference({{"a", "b", ""}});
+  const std::tuple<QString, int, QString> refused[] = {
+      {QString(), 3, QStringLiteral("Введите буквы алфавита.")},
+      {QStringLiteral("abcdefghij"), 9, QStringLiteral("Слов больше ")},
+  };
+  for (const auto& [alphabet, length, why] : refused) {
+    dialogs.OpenAnswers = {good};
+    AnswerDialog(alphabet, length);
+    win->CompareBtn->click();
+    EXPECT_FALSE(dialogOk);
+    EXPECT_TRUE(dialogText.startsWith(why)) << dialogText.toStdString();
+    EXPECT_FALSE(win->Running());
+  }
+  ASSERT_EQ(win->Cases().size(), 1u);
+  EXPECT_EQ(win->Cases()[0].Input, "kept");
+  EXPECT_TRUE(dialogs.Messages.empty());
+}
+
+// Stop ends a long comparison or filling at once; the table is left as it was.
+TEST_F(ReferenceTest, StopLeavesTheTable) {
+  form->ProgrGrid->Model().SetRows({{"a", "aa", ""}});
+  win->StepLimitEdit->setValue(1'000'000'000);
+  const fs::path growing = Reference({{"a", "aa", ""}});
+  const std::pair<QPushButton*, QString> commands[] = {
+      {win->CompareBtn, QStringLiteral("Сравнение остановлено")},
+      {win->FillBtn, QStringLiteral("Заполнение остановлено: ожидаемые слова не изменены")},
+  };
+  for (const auto& [button, summary] : commands) {
+    SCOPED_TRACE(summary.toStdString());
+    win->SetCases({{"a", "kept"}});
+    dialogs.OpenAnswers = {growing};
+    if (button == win->CompareBtn) AnswerDialog(QStringLiteral("ab"), 6);
+    button->click();
+    EXPECT_TRUE(win->Running());
+    EXPECT_FALSE(win->CompareBtn->isEnabled());
+    EXPECT_FALSE(win->FillBtn->isEnabled());
+    QTest::qWait(50);
+    win->StopBtn->click();
+    EXPECT_FALSE(win->Running());
+    EXPECT_TRUE(win->SummaryLabel->text().startsWith(summary)) << win->SummaryLabel->text().toStdString();
+    ASSERT_EQ(win->Cases().size(), 1u);
+    EXPECT_EQ(win->Cases()[0].Expected, "kept");
+    EXPECT_FALSE(win->Modified());
+    EXPECT_TRUE(button->isEnabled());
+  }
+}
+
+// The reference's words fill the expected ones for the table's inputs (a
+// program text as well as a task file); where it gives no result the word
+// stays, and a box says so.
+TEST_F(ReferenceTest, FillFromTheReference) {
+  win->SetCases({{"a", ""}, {"d", "x"}, {"e", "q"}, {"", "old"}});
+  win->StepLimitEdit->setValue(50);
+  for (const char* name : {"ref.nma", "ref.txt"}) {
+    SCOPED_TRACE(name);
+    win->SetCases({{"a", ""}, {"d", "x"}, {"e", "q"}, {"", "old"}});
+    dialogs.Messages.clear();
+    dialogs.OpenAnswers = {Reference({{"a", ".z", ""}, {"d", "dd", ""}}, name)};
+    win->FillBtn->click();
+    WaitForCheck();
+    const std::vector<WordCase> cases = win->Cases();
+    ASSERT_EQ(cases.size(), 4u);
+    EXPECT_EQ(cases[0].Expected, "z");
+    EXPECT_EQ(cases[1].Expected, "x");  // the reference hit the step limit
+    EXPECT_EQ(cases[2].Expected, "e");  // no substitution applies: the word itself
+    EXPECT_EQ(cases[3].Expected, "");
+    EXPECT_TRUE(win->Modified());
+    EXPECT_EQ(win->SummaryLabel->text(), QStringLiteral("Заполнено по эталону: 3 из 4"));
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_NE(dialogs.Messages[0].Text.find("на 1 из 4 входных слов"), std::string::npos) << dialogs.Messages[0].Text;
+    EXPECT_NE(dialogs.Messages[0].Text.find("«d»"), std::string::npos);
+  }
+  ASSERT_EQ(dialogs.OpenRequests.size(), 2u);
+  EXPECT_EQ(dialogs.OpenRequests[1].FileName.filename(), "ref.nma");  // the last reference proposed
 }
 
 // The example tasks come with their cases, and pass them in the window as

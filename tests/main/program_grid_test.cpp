@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include "cp.h"
@@ -378,6 +379,91 @@ TEST_F(GridTest, ADragSelectsARangeAndKeepsTheCurrentCell) {
   EXPECT_EQ(grid()->Row(), 2);
   EXPECT_EQ(form->CurrentRow, 2);
   EXPECT_GE(grid()->selectionModel()->selectedIndexes().size(), 4);
+}
+
+// Esc in a cell editor puts back the text the cell had when the editor
+// opened, however the editor was opened and whatever was typed; the
+// engine reads the text put back. Esc with nothing typed changes nothing.
+TEST_F(GridTest, EscPutsBackTheCellText) {
+  SetRows({{"ab", "ba", Cp("заметка")}, {"", "", ""}});
+  form->Document().ClearModified();
+  struct Case {
+    int col, row;
+    Qt::Key open;  // F2, or 0 to open by typing
+    const char* typed;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {1, 1, Qt::Key_F2, "xyz", "ab"},      // typed after the text
+      {3, 1, Qt::Key_unknown, "q", "ba"},   // the editor opened by typing
+      {4, 1, Qt::Key_F2, "!", Cp("заметка")},
+      {1, 2, Qt::Key_unknown, "new", ""},   // an empty cell stays empty
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    GoTo(c.col, c.row);
+    if (c.open != Qt::Key_unknown) Key(c.open);
+    TypeHere(QString::fromLatin1(c.typed));
+    ASSERT_TRUE(grid()->Editing());
+    EXPECT_NE(grid()->Model().Cell(c.col, c.row), c.kept);  // the keystrokes reached the cell
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(grid()->Editing());
+    EXPECT_EQ(grid()->Model().Cell(c.col, c.row), c.kept);
+  }
+  Substitution s;
+  EXPECT_EQ(FindRule(grid()->Model(), "xaby", s), 1);
+  EXPECT_EQ(s.Replacement, "ba");
+
+  form->Document().ClearModified();
+  GoTo(1, 1);
+  Key(Qt::Key_F2);
+  ASSERT_TRUE(grid()->Editing());
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(grid()->Editing());
+  EXPECT_EQ(grid()->Model().Cell(1, 1), "ab");
+  EXPECT_FALSE(form->Document().Modified());
+}
+
+// Delete with no editor open empties the selected cells that can hold text,
+// as one change of the table that marks the task; in an open editor Delete
+// stays the editor's key. Selected empty cells change nothing.
+TEST_F(GridTest, DeleteEmptiesTheSelectedCells) {
+  SetRows({{"a1", "b1", "c1"}, {"a2", "b2", "c2"}, {"a3", "b3", "c3"}, {"", "", ""}});
+  form->Document().ClearModified();
+  auto centre = [&](int col, int row) { return grid()->visualRect(grid()->Model().index(row - 1, col - 1)).center(); };
+  GoTo(1, 1);
+  QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::NoModifier, centre(3, 1));
+  QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(4, 2));
+  QSignalSpy changes(&grid()->Model(), &QAbstractItemModel::dataChanged);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(changes.count(), 1);
+  const TableRows want{{"a1", "", ""}, {"a2", "", ""}, {"a3", "b3", "c3"}, {"", "", ""}};
+  for (std::size_t r = 0; r < want.size(); ++r) {
+    EXPECT_EQ(grid()->Model().Rows()[r].PatternCell, want[r].PatternCell) << r;
+    EXPECT_EQ(grid()->Model().Rows()[r].ReplacementCell, want[r].ReplacementCell) << r;
+    EXPECT_EQ(grid()->Model().Rows()[r].CommentCell, want[r].CommentCell) << r;
+  }
+  EXPECT_EQ(grid()->RowCount(), 5);  // rows stay; only their cells are emptied
+  EXPECT_TRUE(form->Document().Modified());
+  Substitution s;
+  EXPECT_EQ(FindRule(grid()->Model(), "a2", s), 2);
+  EXPECT_EQ(s.Replacement, "");
+
+  // Empty cells selected: nothing to change, the task stays as it is.
+  form->Document().ClearModified();
+  GoTo(1, 4);
+  Key(Qt::Key_Delete);
+  EXPECT_FALSE(form->Document().Modified());
+
+  // In the editor Delete removes the letter after the caret, and nothing else.
+  GoTo(1, 3);
+  Key(Qt::Key_F2);
+  ASSERT_TRUE(grid()->Editing());
+  Key(Qt::Key_Home);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(grid()->Model().Cell(1, 3), "3");
+  EXPECT_EQ(grid()->Model().Cell(3, 3), "b3");
+  EXPECT_TRUE(grid()->Editing());
 }
 
 // A cell longer than it is wide shows its start, cut with "…" where the cell
