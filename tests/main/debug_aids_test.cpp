@@ -19,16 +19,6 @@ const char* const kFinished = "Выполнение программы заве�
 
 class DebugAidsTest : public MainFormTest {
  protected:
-  void Program(TableRows rows, const std::string& work) {
-    form->ProgrGrid->Model().SetRows(std::move(rows));
-    form->WorkEdit->SetBytes(work);
-    form->Document().ClearModified();
-    Focus(form->ProgrGrid);
-  }
-  void Press(int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
-    QTest::keyClick(target, static_cast<Qt::Key>(key), m);
-  }
   // A click on the number cell of a row.
   void ClickNumber(int row) {
     QHeaderView* numbers = form->ProgrGrid->verticalHeader();

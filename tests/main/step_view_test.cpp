@@ -23,16 +23,6 @@ bool IsRed(const QColor& c) { return c.red() > 200 && c.green() < 80 && c.blue()
 
 class StepViewTest : public MainFormTest {
  protected:
-  void Program(TableRows rows, const std::string& work) {
-    form->ProgrGrid->Model().SetRows(std::move(rows));
-    form->WorkEdit->SetBytes(work);
-    form->Document().ClearModified();
-    Focus(form->ProgrGrid);
-  }
-  void Press(int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
-    QTest::keyClick(target, static_cast<Qt::Key>(key), m);
-  }
   // The work string field as drawn, and the letter cell at a position in it.
   QImage Field() { return form->WorkEdit->grab().toImage(); }
   QRect Letter(std::size_t position) { return form->WorkEdit->LetterRect(position); }
