@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "main/check_set_model.h"
+#include "main/check_set_win.h"
 #include "qt_env.h"
 
 namespace divere {
@@ -263,6 +267,23 @@ TEST_F(StepViewTest, ALoopStopsAtItsFirstRepeat) {
   Restart();
   EXPECT_FALSE(form->LoopCheckMI->isChecked());
   EXPECT_FALSE(form->Runner().LoopDetection());
+}
+
+// The check window's runs stop at the first repeat as well: the steps it
+// shows for a looping case are those the loop names.
+TEST_F(StepViewTest, TheCheckWindowCountsALoopToItsFirstRepeat) {
+  form->ProgrGrid->Model().SetRows(
+      {{"x", "", ""}, {"R]", "L]", ""}, {"Ra", "aR", ""}, {"[L", "[R", ""}, {"aL", "La", ""}});
+  form->CheckSetMI->trigger();
+  TCheckSetWin* win = form->CheckSetWin;
+  ASSERT_TRUE(win);
+  QAbstractItemModel* cells = win->CasesGrid->model();
+  cells->setData(cells->index(0, kInputColumn), QString::fromStdString("xxx[R" + std::string(300, 'a') + "]"));
+  cells->setData(cells->index(0, kExpectedColumn), QStringLiteral("x"));
+  win->CheckBtn->click();
+  ASSERT_TRUE(QTest::qWaitFor([win] { return !win->Running(); }, 60'000));
+  EXPECT_EQ(cells->index(0, kResultColumn).data().toString(), QStringLiteral("зацикливание (период 602)"));
+  EXPECT_EQ(cells->index(0, kStepsColumn).data().toString(), QStringLiteral("605"));
 }
 
 // A row that can never fire: grey italic number and light grey cells; its
