@@ -50,6 +50,14 @@ class StepViewTest : public MainFormTest {
     return field.pixelColor(r.left(), r.center().y());
   }
   QString Status() { return form->StatusLine->text(); }
+  // Opens a menu of the menu bar and clicks one of its commands, by mouse.
+  void ClickMenu(QMenu* menu, QAction* command) {
+    QMenuBar* bar = form->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(command).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+  }
   void Shot(const char* name) {
     if (const char* dir = std::getenv("DIVERE_SHOT_DIR")) form->grab().save(QString::fromLocal8Bit(dir) + "/" + name);
   }
@@ -139,7 +147,8 @@ TEST_F(StepViewTest, ScrollsToTheMatchAndTurnsOff) {
   ASSERT_TRUE(form->ShowMatchMI->isChecked());  // on at first start
   EXPECT_EQ(form->ShowMatchMI->text(), QStringLiteral("Показывать замену в рабочей строке"));
   EXPECT_TRUE(form->DebugMenu->actions().contains(form->ShowMatchMI));
-  form->ShowMatchMI->trigger();
+  ClickMenu(form->DebugMenu, form->ShowMatchMI);
+  EXPECT_FALSE(form->ShowMatchMI->isChecked());
   EXPECT_FALSE(IsGreen(Background(Field(), 300)));
   EXPECT_FALSE(form->WorkEdit->MatchMark().has_value());
   Press(Qt::Key_F8);
@@ -167,13 +176,13 @@ TEST_F(StepViewTest, StatusLineAppearsWithTheAidsAndIsRemembered) {
 
   Restart();
   EXPECT_TRUE(form->StatusLine->isVisible());
-  form->StatusLineMI->trigger();  // hidden by the user: the aids no longer bring it back
+  ClickMenu(form->N3, form->StatusLineMI);  // hidden by the user: the aids no longer bring it back
   EXPECT_FALSE(form->StatusLine->isVisible());
   Restart();
   EXPECT_FALSE(form->StatusLine->isVisible());
-  form->LoopCheckMI->trigger();
+  ClickMenu(form->DebugMenu, form->LoopCheckMI);
   EXPECT_FALSE(form->StatusLine->isVisible());
-  form->StatusLineMI->trigger();
+  ClickMenu(form->N3, form->StatusLineMI);
   EXPECT_TRUE(form->StatusLine->isVisible());
 }
 
