@@ -94,6 +94,9 @@ struct Window {
   TProtocolWin protocol{&form};
   explicit Window(bool showProtocol = false) {
     form.SetProtocolWin(&protocol);
+    // The runs measured hand the word back and forth for ever: no loop check
+    // (turned off for this window only, not in the settings).
+    form.Runner().SetLoopDetection(false);
     form.show();
     if (showProtocol) form.ProtocolBtnClick();
     form.activateWindow();

@@ -115,9 +115,16 @@ void RunController::PerformStep(Work& work, const Selection& s) {
       loopRestart_ = LoopRestart::kNone;
     } else if (s.Rule->Terminal) {
       loopRestart_ = LoopRestart::kAfterStep;  // the record ends here, or goes on after a step back
-    } else if (match == std::string::npos ? loop_.Stepped(work, 0, {}, s.Rule->Replacement.size())
-                                          : loop_.Stepped(work, match, s.Rule->Pattern, s.Rule->Replacement.size())) {
-      lastLoop_ = EarliestRepeat(loop_.Proof());
+    } else {
+      const bool found = match == std::string::npos
+                             ? loop_.Stepped(work, 0, {}, s.Rule->Replacement.size())
+                             : loop_.Stepped(work, match, s.Rule->Pattern, s.Rule->Replacement.size());
+      // Each step depends only on the word: back at the step of a loop
+      // found before, without an edit since, the word is the same again.
+      if (knownLoop_ && knownLoop_->Step == stepCount_)
+        lastLoop_ = knownLoop_;
+      else if (found)
+        lastLoop_ = knownLoop_ = EarliestRepeat(loop_.Proof());
     }
   }
   traceLength_ = work.size();
@@ -132,6 +139,8 @@ void RunController::TakeUp(std::uint64_t workRevision) {
   } else {
     history_.Clear();
     loopRestart_ = LoopRestart::kAfterStep;
+    knownLoop_.reset();
+    editedAt_ = stepCount_ + 1;  // this step rewrites the edited word
   }
   traceRevision_ = workRevision;
   traceGeneration_ = finder_.Generation();
@@ -154,9 +163,12 @@ LoopProof RunController::EarliestRepeat(LoopProof proof) {
   std::uint64_t m = proof.RepeatOf;
   const std::uint64_t oldest = stepCount_ - history_.Size();  // the history holds the steps after this one
   if (oldest <= base || !loop_.Start()) {
-    while (m > base && m > oldest && history_.SameStep(m - oldest - 1, m + period - oldest - 1)) --m;
+    // The history goes back to the last edit, also past a restart of the
+    // check for a step back; the word before the edit is no word of the run.
+    while (m > oldest && m > editedAt_ && history_.SameStep(m - oldest - 1, m + period - oldest - 1)) --m;
   } else if (proof.Step - base <= StepHistory::kMaxSteps) {
-    const std::vector<std::uint64_t> steps = Replay(*loop_.Start(), proof.Step - base);
+    std::string word = *loop_.Start();
+    const std::vector<std::uint64_t> steps = Replay(word, proof.Step - base);
     if (steps.size() == proof.Step - base)
       while (m > base && steps[m - base - 1] == steps[m + period - base - 1]) --m;
   }
@@ -164,8 +176,9 @@ LoopProof RunController::EarliestRepeat(LoopProof proof) {
 }
 
 // What the next `count` steps from `word` do, each as its row and position,
-// found by a finder of its own so the run's knowledge of its word stays.
-std::vector<std::uint64_t> RunController::Replay(std::string word, std::uint64_t count) {
+// found by a finder of its own so the run's knowledge of its word stays;
+// `word` is left as those steps leave it.
+std::vector<std::uint64_t> RunController::Replay(std::string& word, std::uint64_t count) {
   RuleFinder finder;
   std::vector<std::uint64_t> steps;
   steps.reserve(count);
@@ -178,11 +191,51 @@ std::vector<std::uint64_t> RunController::Replay(std::string word, std::uint64_t
   return steps;
 }
 
+void RunController::RewindTo(std::uint64_t step) {
+  if (WorkText* buffer = Buffer())
+    RewindTo(*buffer, step);
+  else
+    RewindTo(host_.WorkString(), step);
+}
+
+// Back from the step where the loop was found to the step its proof names:
+// the steps between are undone as Step back undoes them, or, without a
+// history, the word is found by running the steps from the check's start
+// once more. Without either (a word too long to keep) the run stays where
+// it is, and so does the proof.
+template <class Work>
+void RunController::RewindTo(Work& work, std::uint64_t step) {
+  const LoopProof proof = *lastLoop_;
+  if (keepHistory_) {
+    while (stepCount_ > step && history_.Size() >= stepCount_ - step) StepBack(work);
+    // The current row is the one that fired last, as after a run stopped there.
+    if (!history_.Empty()) host_.MakeCurrentRow(history_.Last().Row);
+  } else if (const std::string* start = loop_.Start(); start && step >= loop_.Base()) {
+    std::string word = *start;
+    const std::uint64_t kept = step - loop_.Base();
+    const std::uint64_t undone = stepCount_ - step;
+    if (Replay(word, kept).size() != kept) return;
+    std::string after = word;
+    const std::vector<std::uint64_t> steps = Replay(after, undone);
+    if (steps.size() != undone) return;
+    for (const std::uint64_t s : steps) --rowFires_[static_cast<std::size_t>(s >> 32)];
+    finder_.Replace(work, 0, work.size(), word, host_.WorkStringRevision());
+    stepCount_ = step;
+    traceLength_ = work.size();
+    loopRestart_ = LoopRestart::kBeforeStep;
+    for (std::uint64_t k = 0; k < undone; ++k) host_.RemoveLastStep();
+    host_.WorkStringChanged();
+  }
+  lastLoop_ = proof;  // a step back forgets it
+}
+
 void RunController::BeginRecord() {
   host_.ClearProtocol();
   history_.Clear();
   stepCount_ = 0;
   rowFires_.clear();
+  knownLoop_.reset();
+  editedAt_ = 0;
   recordFresh_ = true;
   traceGeneration_ = 0;  // no reading of the table yet: the first step takes the word up
   loopRestart_ = LoopRestart::kBeforeStep;
@@ -234,6 +287,8 @@ void RunController::StepBack(Work& work) {
   try {
     // The row that fired is highlighted while its step is undone, as while it is performed.
     UnhighlightRow();
+    state_.HighlightedAt = step.Position;
+    state_.HighlightedLength = front ? 0 : rule.Pattern.size();
     HighlightRow(step.Row);
     finder_.Replace(work, p, inserted, front ? std::string_view() : std::string_view(rule.Pattern),
                     host_.WorkStringRevision());
@@ -272,6 +327,8 @@ void RunController::RunProgram(int count) {
   while (!state_.Stopped) {
     const Selection s = finder_.Select(host_.Rules(), Word(), host_.WorkStringRevision());
     if (s.Row < 0) break;
+    state_.HighlightedAt = s.Position;
+    state_.HighlightedLength = s.Rule->Pattern.size();
     HighlightRow(s.Row);
     if ((count < 0 && state_.Paused) || count == 0) return;
     if (count < 0 && breakpoints_.Has(s.Row) && s.Row != resumeRow) {
@@ -284,6 +341,7 @@ void RunController::RunProgram(int count) {
     if (state_.Stopped) break;
     const bool terminal = s.Rule->Terminal;
     PerformStep(s);
+    if (lastLoop_ && lastLoop_->Step < stepCount_) RewindTo(lastLoop_->Step);
     UnhighlightRow();
     host_.ProcessMessages(count < 0 && state_.RunInterval <= 10);
     if (terminal || lastLoop_) break;

@@ -53,6 +53,11 @@ struct RunState {
   bool Paused = false;
   int RunInterval = 500;    // milliseconds
   int HighlightedRow = -1;  // -1: no row highlighted
+  // Where the highlighted row's pattern stands in the word as it was when
+  // the row was highlighted (its leftmost occurrence; npos: in front, an
+  // empty pattern).
+  std::size_t HighlightedAt = std::string::npos;
+  std::size_t HighlightedLength = 0;  // the length of that pattern
 };
 
 class RunController {
@@ -111,8 +116,18 @@ class RunController {
   // before, and that earlier step.
   void SetLoopDetection(bool on);
   bool LoopDetection() const { return loopDetection_; }
-  // The loop that ended the last run or step sequence, if one did.
+  // The loop that ended the last run or step sequence, if one did. Where
+  // the check found it some steps after its first repeat, the run goes back
+  // to that step (through the history, or without one by running the steps
+  // from the check's start once more), so the word, the count and the
+  // protocol stand at the step the proof names. Reaching that step again
+  // in the same record (after a step back) names the same loop at once.
   const std::optional<LoopProof>& LastLoop() const { return lastLoop_; }
+  // The newest step of the record while the history holds it.
+  std::optional<StepHistory::Step> LastStep() const {
+    if (history_.Empty()) return std::nullopt;
+    return history_.Last();
+  }
 
   // Stops the active run without its end box: for closing the window mid-run.
   void AbortRun();
@@ -143,7 +158,10 @@ class RunController {
   void BeginRecord();
   void TakeUp(std::uint64_t workRevision);
   LoopProof EarliestRepeat(LoopProof proof);
-  std::vector<std::uint64_t> Replay(std::string word, std::uint64_t count);
+  std::vector<std::uint64_t> Replay(std::string& word, std::uint64_t count);
+  void RewindTo(std::uint64_t step);
+  template <class Work>
+  void RewindTo(Work& work, std::uint64_t step);
   // True while the history, the counters and the loop check still describe
   // the word and the table (the finder's readings of a table count from 1).
   bool Continuing(std::uint64_t workRevision, std::size_t length) const {
@@ -179,6 +197,8 @@ class RunController {
   bool loopDetection_ = true;
   LoopRestart loopRestart_ = LoopRestart::kBeforeStep;
   std::optional<LoopProof> lastLoop_;
+  std::optional<LoopProof> knownLoop_;  // the record's loop, found before a step back
+  std::uint64_t editedAt_ = 0;  // the step that rewrote the word or table last edited (0: none)
 };
 
 }  // namespace divere

@@ -272,6 +272,15 @@ void TMainForm::CreateControls() {
   ProgrGrid->setObjectName(QStringLiteral("ProgrGrid"));
   rows->addWidget(ProgrGrid, 1);
 
+  StatusLine = new QLabel(Panel2);
+  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  StatusLine->setFixedHeight(21);
+  StatusLine->setContentsMargins(4, 0, 4, 0);
+  StatusLine->setTextFormat(Qt::PlainText);
+  StatusLine->hide();
+  p2->addWidget(StatusLine);
+
   RunTimer = new QTimer(this);
   RunTimer->setObjectName(QStringLiteral("RunTimer"));
   RunTimer->setSingleShot(true);
@@ -320,6 +329,12 @@ void TMainForm::CreateControls() {
   connect(model, &QAbstractItemModel::dataChanged, ProgrGrid, &TProgrGrid::RepaintNumbers);
   connect(model, &QAbstractItemModel::rowsInserted, ProgrGrid, &TProgrGrid::RepaintNumbers);
   connect(model, &QAbstractItemModel::rowsRemoved, ProgrGrid, &TProgrGrid::RepaintNumbers);
+  // An edit of the table while a row is highlighted: its mark in the work
+  // string may no longer stand where the pattern does.
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { UpdateWorkMark(); });
+  connect(model, &QAbstractItemModel::dataChanged, this, [this] { UpdateWorkMark(); });
+  connect(model, &QAbstractItemModel::rowsInserted, this, [this] { UpdateWorkMark(); });
+  connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateWorkMark(); });
 }
 
 void TMainForm::CreateMenus() {
@@ -400,6 +415,8 @@ void TMainForm::CreateMenus() {
                     &TMainForm::ProtocolBtnClick);
   // Checked while the protocol window is shown; the handler sets it.
   ProtocolMI->setCheckable(true);
+  StatusLineMI = item(N3, "StatusLineMI", QStringLiteral("Строка состояния"), {}, &TMainForm::StatusLineMIClick);
+  StatusLineMI->setCheckable(true);
 
   N5 = bar->addMenu(QStringLiteral("?"));
   N5->setObjectName(QStringLiteral("N5"));
@@ -417,8 +434,13 @@ void TMainForm::FormCreate() {
   // StopBtn shares RunBtn's place.
   StopBtn->move(RunBtn->pos());
   runner_.SetRunInterval(500);
-  // Runs behave as they always did until the user turns the loop check on.
-  runner_.SetLoopDetection(false);
+  // The options of the menus as the user left them; at the first start the
+  // loop check and the marks in the work string are on, the status line hidden.
+  LoopCheckMI->setChecked(ReadOption("LoopCheck").value_or(true));
+  runner_.SetLoopDetection(LoopCheckMI->isChecked());
+  ShowMatchMI->setChecked(ReadOption("ShowMatch").value_or(true));
+  StatusLineMI->setChecked(ReadOption("StatusLine").value_or(false));
+  StatusLine->setVisible(StatusLineMI->isChecked());
 
   // The table: 10 empty substitution rows, captions, column widths.
   ProgrGrid->Model().SetRows(TableRows(10));
@@ -439,6 +461,7 @@ void TMainForm::FormCreate() {
 void TMainForm::SetWorkEditText(const std::string& text) {
   work_ = text;
   ++workRevision_;
+  WorkEdit->SetMarks(std::nullopt, std::nullopt);
   WorkEdit->TextReplaced();
   workShown_ = true;
 }
@@ -491,6 +514,7 @@ void TMainForm::WorkEditChange() {
   ++workRevision_;
   workShown_ = true;  // the field edits work_ itself
   SetTaskModified();
+  UpdateWorkMark();  // the marks stood for the word before the edit
 }
 
 void TMainForm::SetTaskModified() {

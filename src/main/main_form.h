@@ -3,6 +3,7 @@
 // program table, the menus and tool buttons, and the run commands, which it
 // drives through the engine's RunController as its RunHost.
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,15 @@ class QTimer;
 class QToolButton;
 
 namespace divere {
+
+// Where the window keeps its settings (the recent files, the options).
+inline constexpr const char* kSettingsKey = "\\Software\\Keldo\\Divere\\1.0";
+
+// The folder the file dialogs first open: the program's own where it can be
+// written (a copy unpacked into a folder of the user's), else the user's
+// documents (an installed program), or the home folder without those.
+std::filesystem::path FirstDialogFolder(const std::filesystem::path& programDir,
+                                        const std::filesystem::path& documents, const std::filesystem::path& home);
 
 class Dialogs;
 class Cp1251PlainTextEdit;
@@ -80,6 +91,9 @@ class TMainForm : public QMainWindow, public RunHost {
   QWidget* Panel4;
   QToolButton *InsUpBtn, *InsDownBtn, *DelLineBtn, *UpBtn, *DownBtn;
   TProgrGrid* ProgrGrid;
+  // Under the table: the step, the row and why the run stands; hidden until
+  // the user first turns to "Отладка", then as "Строка состояния" says.
+  QLabel* StatusLine;
   QTimer* RunTimer;
 
   QMenu *FileMenu, *N4, *N9, *DebugMenu, *N3, *N5;
@@ -90,8 +104,9 @@ class TMainForm : public QMainWindow, public RunHost {
   QAction *VMaxMI, *VFastMI, *VMediumMI, *VSlowMI, *VMinMI;
   // "Отладка": the teaching aids, all off or empty until the user reaches for them.
   QAction *StepBackMI = nullptr, *BreakpointMI = nullptr, *ClearBreakpointsMI = nullptr, *N10 = nullptr,
-          *LoopCheckMI = nullptr, *N11 = nullptr, *CheckSetMI = nullptr;
+          *LoopCheckMI = nullptr, *ShowMatchMI = nullptr, *N11 = nullptr, *CheckSetMI = nullptr;
   QAction* ProtocolMI;
+  QAction* StatusLineMI = nullptr;  // "Строка состояния" in "Окна"
   QAction *HelpMI, *AboutMI;
   QAction *N20 = nullptr, *TaskBookMI = nullptr;  // "Задачник…" in "Файл"
 
@@ -167,6 +182,8 @@ class TMainForm : public QMainWindow, public RunHost {
   void BreakpointMIClick();
   void ClearBreakpointsMIClick();
   void LoopCheckMIClick();
+  void ShowMatchMIClick();
+  void StatusLineMIClick();
   void CheckSetMIClick();
   void TaskBookMIClick();
   void HelpMIClick();
@@ -220,8 +237,18 @@ class TMainForm : public QMainWindow, public RunHost {
 
   // The rows no work string can make fire, as the table reads now.
   const std::vector<DeadRow>& DeadRows();
+  bool RowIsDead(int row);
+  // The cells of such a row.
+  static inline const QColor kDeadRowBackground{224, 224, 224};
+  // The row about to fire and, in the work string, the letters it replaces.
+  static inline const QColor kHighlightColor{0, 255, 0};
+  // The letters a step inserted, as the protocol shows them.
+  static inline const QColor kInsertedColor{255, 0, 0};
   // Puts a word into the work string as the user's own edit would.
   void UseInputWord(const std::string& word);
+
+  // The text of the status line as it stands.
+  QString StatusText() const;
 
   // Shows a refused character's message at the given field.
   void RefuseCharacter(QWidget* field, const QString& character);
@@ -255,6 +282,17 @@ class TMainForm : public QMainWindow, public RunHost {
   void CreateDebugMenu();
   // Enables the aids' commands as the run state and the record allow.
   void UpdateDebugCommands();
+  // A command of "Отладка" was used: the status line appears the first time.
+  void DebugCommandUsed();
+  // The options of the menus, remembered in the settings.
+  std::optional<bool> ReadOption(const char* name) const;
+  void WriteOption(const char* name, bool on);
+  // The letters the highlighted row is about to replace, or those the last
+  // step inserted, marked in the work string.
+  void UpdateWorkMark();
+  // The status line shows the run as it stands; `reason` why it stopped, if it did.
+  void UpdateStatusLine();
+  void SetStopReason(const QString& reason);
   // The breakpoints changed: the row numbers show it.
   void BreakpointsChanged();
   // A new program (New, Open, Import): its breakpoints start empty.
@@ -310,6 +348,12 @@ class TMainForm : public QMainWindow, public RunHost {
   std::uint64_t deadRevision_ = 0;
   bool deadKnown_ = false;
   QString lastRefusal_;
+  // What the marks in the work string stand for: the word and the table as
+  // they were when the row was highlighted, and the word of the last step.
+  std::uint64_t highlightRevision_ = 0;
+  std::uint64_t highlightTable_ = 0;
+  std::uint64_t stepRevision_ = 0;
+  QString stopReason_;  // why the run stopped or paused, for the status line
 };
 
 }  // namespace divere

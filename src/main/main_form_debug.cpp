@@ -2,6 +2,7 @@
 // breakpoints on rows, the loop check, and checking the program on a set of
 // words. Every one of them is off or empty until the user turns to it.
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -51,7 +52,10 @@ void TMainForm::CreateDebugMenu() {
                      QStringLiteral("Останавливать выполнение, когда рабочая строка повторяется"),
                      &TMainForm::LoopCheckMIClick);
   LoopCheckMI->setCheckable(true);
-  LoopCheckMI->setChecked(false);
+  ShowMatchMI = item("ShowMatchMI", QStringLiteral("Показывать замену в рабочей строке"), {},
+                     QStringLiteral("Выделять в рабочей строке буквы, которые будут заменены, и только что вставленные"),
+                     &TMainForm::ShowMatchMIClick);
+  ShowMatchMI->setCheckable(true);
   N11 = separator("N11");
   CheckSetMI = item("CheckSetMI", QStringLiteral("Проверить на наборе слов…"), QKeySequence(Qt::CTRL | Qt::Key_F9),
                     QStringLiteral("Проверить программу на наборе входных слов (Ctrl+F9)"), &TMainForm::CheckSetMIClick);
@@ -82,11 +86,31 @@ void TMainForm::ProgramReplaced() {
   }
 }
 
+void TMainForm::DebugCommandUsed() {
+  if (ReadOption("StatusLine")) return;  // shown once already, or hidden by the user since
+  WriteOption("StatusLine", true);
+  StatusLineMI->setChecked(true);
+  StatusLine->show();
+  UpdateStatusLine();
+}
+
+std::optional<bool> TMainForm::ReadOption(const char* name) const {
+  const std::optional<std::string> value = registry_.ReadString(std::string(kSettingsKey) + "\\Options", name);
+  if (!value || value->empty()) return std::nullopt;
+  return *value != "0";
+}
+
+void TMainForm::WriteOption(const char* name, bool on) {
+  registry_.WriteString(std::string(kSettingsKey) + "\\Options", name, on ? "1" : "0");
+}
+
 void TMainForm::StepBackMIClick() {
+  DebugCommandUsed();
   if (runner_.LoopActive()) return;
   // A cell still being edited is closed first, as for a step.
   ProgrGrid->HideEditor();
   FlushRunView();
+  SetStopReason({});
   runner_.StepBackBtnClick();
   AfterRunCommand();
 }
@@ -94,11 +118,28 @@ void TMainForm::StepBackMIClick() {
 void TMainForm::BreakpointMIClick() { ProgrGridFixedCellClick(CurrentRow); }
 
 void TMainForm::ClearBreakpointsMIClick() {
+  DebugCommandUsed();
   runner_.Breakpoints().Clear();
   BreakpointsChanged();
 }
 
-void TMainForm::LoopCheckMIClick() { runner_.SetLoopDetection(LoopCheckMI->isChecked()); }
+void TMainForm::LoopCheckMIClick() {
+  DebugCommandUsed();
+  runner_.SetLoopDetection(LoopCheckMI->isChecked());
+  WriteOption("LoopCheck", LoopCheckMI->isChecked());
+}
+
+void TMainForm::ShowMatchMIClick() {
+  DebugCommandUsed();
+  WriteOption("ShowMatch", ShowMatchMI->isChecked());
+  UpdateWorkMark();
+}
+
+void TMainForm::StatusLineMIClick() {
+  WriteOption("StatusLine", StatusLineMI->isChecked());
+  StatusLine->setVisible(StatusLineMI->isChecked());
+  UpdateStatusLine();
+}
 
 TCheckSetWin& TMainForm::CheckSet() {
   if (!CheckSetWin) {
@@ -117,6 +158,7 @@ TCheckSetWin& TMainForm::CheckSet() {
 }
 
 void TMainForm::CheckSetMIClick() {
+  DebugCommandUsed();
   TCheckSetWin& win = CheckSet();
   win.show();
   win.raise();

@@ -3,10 +3,13 @@
 // onto the window.
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -29,8 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRegKey = "\\Software\\Keldo\\Divere\\1.0";
-
 // A path as the messages show it (UTF-8).
 std::string Shown(const fs::path& path) { return PathToQString(path).toStdString(); }
 
@@ -44,6 +45,18 @@ fs::path FullPath(const fs::path& path) {
 
 // The folder of a file with its trailing separator.
 fs::path FolderOf(const fs::path& file) { return FullPath(file).parent_path() / ""; }
+
+}  // namespace
+
+fs::path FirstDialogFolder(const fs::path& programDir, const fs::path& documents, const fs::path& home) {
+  const QFileInfo program(PathToQString(programDir));
+  if (program.isDir() && program.isWritable()) return programDir / "";
+  std::error_code ec;
+  if (!documents.empty() && fs::is_directory(documents, ec)) return documents / "";
+  return home / "";
+}
+
+namespace {
 
 // The name with its extension changed: the part from the last "." of its
 // final component on is replaced; a name without one gets the extension
@@ -123,8 +136,11 @@ void TMainForm::FileFormCreate() {
   zqFileMan1.OnReadySave = [this](TzqFileMan&, const fs::path& name) { return zqFileMan1ReadySave(name); };
   zqFileMan1.OnNameChanged = [this](TzqFileMan&, const fs::path&) { zqFileMan1NameChanged(); };
 
-  // The dialogs start in the program's own folder.
-  const fs::path programDir = QStringToPath(QCoreApplication::applicationDirPath()) / "";
+  // The dialogs start in the program's own folder, or in the documents
+  // when that cannot be written.
+  const fs::path programDir = FirstDialogFolder(QStringToPath(QCoreApplication::applicationDirPath()),
+                                                QStringToPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
+                                                QStringToPath(QDir::homePath()));
   zqFileMan1.InitialDir = programDir;
 
   ImportDialog.Title = "Загрузить программу из текстового файла";
@@ -143,7 +159,7 @@ void TMainForm::FileFormCreate() {
   // The recent files list, loaded from the settings.
   fileMenu_ = std::make_unique<QtMenu>(FileMenu);
   FileHistory = std::make_unique<TzqFileHistory>(registry_);
-  FileHistory->RegKey = kRegKey;
+  FileHistory->RegKey = kSettingsKey;
   FileHistory->SetCount(5);
   FileHistory->FileMenu = fileMenu_.get();
   FileHistory->FirstItem = fileMenu_->ItemFor(FileMenu1);

@@ -14,15 +14,23 @@
 
 namespace divere {
 
+bool TMainForm::RowIsDead(int row) {
+  DeadRows();
+  const auto r = static_cast<std::size_t>(row);
+  return row >= 1 && r < deadIndex_.size() && deadIndex_[r] >= 0;
+}
+
 void TMainForm::ProgrGridDrawCell(QPainter& p, int col, int row, const QRect& rect, bool fixed) {
   const int highlighted = runner_.State().HighlightedRow;
   QColor background;
   if (fixed || row == 0 || col == 0)
     background = palette().color(QPalette::Button);
   else if (highlighted >= 1 && row == highlighted && col >= 1)
-    background = QColor(0, 255, 0);
+    background = kHighlightColor;
   else if (row == ProgrGrid->Row())
     background = QColor(212, 234, 255);
+  else if (RowIsDead(row))
+    background = kDeadRowBackground;  // a row that can never fire is noticed at a glance
   else if (col == kArrowColumn)
     background = QColor(238, 238, 238);
   else
@@ -58,9 +66,7 @@ void TMainForm::ProgrGridDrawCell(QPainter& p, int col, int row, const QRect& re
       textRect.setLeft(rect.left() + kDot + 2);
       textRect.setRight(rect.right() - 1);
     }
-    const std::size_t r = static_cast<std::size_t>(row);
-    DeadRows();
-    if (r < deadIndex_.size() && deadIndex_[r] >= 0) {
+    if (RowIsDead(row)) {
       textColor = QColor(128, 128, 128);
       font.setItalic(true);
     }
@@ -85,6 +91,7 @@ const std::vector<DeadRow>& TMainForm::DeadRows() {
 }
 
 void TMainForm::ProgrGridFixedCellClick(int row) {
+  DebugCommandUsed();
   if (row < 1 || row >= ProgrGrid->RowCount()) return;
   runner_.Breakpoints().Toggle(row);
   BreakpointsChanged();
@@ -93,12 +100,13 @@ void TMainForm::ProgrGridFixedCellClick(int row) {
 QString TMainForm::ProgrGridFixedCellHint(int row) {
   if (row < 1 || row >= ProgrGrid->RowCount()) return {};
   QStringList lines;
-  DeadRows();
-  const std::size_t r = static_cast<std::size_t>(row);
-  if (r < deadIndex_.size() && deadIndex_[r] >= 0)
-    lines << QString::fromStdString(DeadRowText(deadRows_[static_cast<std::size_t>(deadIndex_[r])]));
+  if (RowIsDead(row))
+    lines << QString::fromStdString(
+        DeadRowText(deadRows_[static_cast<std::size_t>(deadIndex_[static_cast<std::size_t>(row)])]));
   // The counters of the run or step sequence, once it has performed a step.
-  if (runner_.StepCount() > 0)
+  // A row that can never fire now has fired only in a table since edited:
+  // its count describes a program that is gone.
+  else if (runner_.StepCount() > 0)
     lines << QStringLiteral("Срабатываний: %1").arg(runner_.RowFireCount(row));
   return lines.join(QLatin1Char('\n'));
 }

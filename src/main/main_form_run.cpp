@@ -7,6 +7,8 @@
 // the same whether the protocol window is shown or not, and the windows are
 // painted once per pass rather than once per step.
 #include <QApplication>
+#include <QLabel>
+#include <QStringList>
 #include <QTimer>
 #include <QToolButton>
 
@@ -34,25 +36,45 @@ constexpr qint64 kMaxClockCalls = 4096;
 void TMainForm::RunBtnClick() {
   // A cell still being edited is closed first: its closing report counts as
   // an edit, which would otherwise stop the new run at its first highlight.
-  if (!runner_.LoopActive()) {
+  const bool starts = !runner_.LoopActive();
+  if (starts) {
     ProgrGrid->HideEditor();
     // The new run's steps may cost anything: the clock is read at its first.
     callsSinceClock_ = 0;
     callsToClock_ = 1;
+    SetStopReason({});
   }
   runner_.RunBtnClick();
+  // A run that returns with a row highlighted has paused: at a breakpoint,
+  // or because the user asked.
+  const RunState& st = runner_.State();
+  if (starts && stopReason_.isEmpty() && st.Paused && st.HighlightedRow >= 1)
+    SetStopReason(runner_.Breakpoints().Has(st.HighlightedRow)
+                      ? QStringLiteral("точка останова в строке %1").arg(st.HighlightedRow)
+                      : QStringLiteral("пауза"));
   AfterRunCommand();
 }
 
 void TMainForm::StepBtnClick() {
-  if (!runner_.LoopActive()) ProgrGrid->HideEditor();
+  if (!runner_.LoopActive()) {
+    ProgrGrid->HideEditor();
+    SetStopReason({});
+  }
   runner_.StepBtnClick();
   AfterRunCommand();
 }
 
 void TMainForm::PauseBtnClick() { runner_.PauseBtnClick(); }
 
-void TMainForm::StopBtnClick() { runner_.StopBtnClick(); }
+void TMainForm::StopBtnClick() {
+  // A run says so in its end box; a step sequence ends silently.
+  const bool sequence = !runner_.LoopActive() && runner_.State().HighlightedRow >= 1;
+  runner_.StopBtnClick();
+  if (sequence) {
+    SetStopReason(QStringLiteral("остановлено пользователем"));
+    UpdateWorkMark();
+  }
+}
 
 void TMainForm::RunTimerTimer() {
   RunTimer->stop();
@@ -91,6 +113,10 @@ void TMainForm::RepaintRow(int row) {
 }
 
 void TMainForm::MakeCurrentRow(int row) {
+  // The row has just been highlighted: the place its pattern stands is
+  // known for the word and the table as they are now.
+  highlightRevision_ = workRevision_;
+  highlightTable_ = ProgrGrid->Model().Revision();
   if (DeferViewChanges()) {
     pendingCurrentRow_ = row;
     return;
@@ -115,6 +141,46 @@ void TMainForm::FlushRunView() {
     pendingRepaints_.clear();
   }
   if (ProtocolWin) ProtocolWin->ShowNewSteps();
+  UpdateWorkMark();
+  UpdateStatusLine();
+}
+
+void TMainForm::UpdateWorkMark() {
+  std::optional<TWorkEdit::Mark> match, inserted;
+  if (ShowMatchMI && ShowMatchMI->isChecked()) {
+    const RunState& st = runner_.State();
+    if (st.HighlightedRow >= 1 && highlightRevision_ == workRevision_ &&
+        highlightTable_ == ProgrGrid->Model().Revision()) {
+      const std::size_t at = st.HighlightedAt == std::string::npos ? 0 : st.HighlightedAt;
+      match = TWorkEdit::Mark{at, at + st.HighlightedLength, kHighlightColor};
+    }
+    const std::optional<StepHistory::Step> last = runner_.LastStep();
+    if (last && stepRevision_ == workRevision_) {
+      const std::size_t at = last->Position == StepHistory::npos ? 0 : last->Position;
+      inserted = TWorkEdit::Mark{at, at + last->Rule->Replacement.size(), kInsertedColor};
+    }
+  }
+  WorkEdit->SetMarks(match, inserted);
+}
+
+QString TMainForm::StatusText() const {
+  const RunState& st = runner_.State();
+  QStringList parts{QStringLiteral("Шаг %1").arg(runner_.StepCount())};
+  if (st.HighlightedRow >= 1)
+    parts << QStringLiteral("выделена строка %1").arg(st.HighlightedRow);
+  else if (const std::optional<StepHistory::Step> last = runner_.LastStep())
+    parts << QStringLiteral("сработала строка %1").arg(last->Row);
+  if (!stopReason_.isEmpty()) parts << stopReason_;
+  return parts.join(QStringLiteral(" · "));
+}
+
+void TMainForm::UpdateStatusLine() {
+  if (StatusLine->isVisible()) StatusLine->setText(StatusText());
+}
+
+void TMainForm::SetStopReason(const QString& reason) {
+  stopReason_ = reason;
+  UpdateStatusLine();
 }
 
 void TMainForm::ClearProtocol() {
@@ -122,6 +188,7 @@ void TMainForm::ClearProtocol() {
 }
 
 void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
+  stepRevision_ = workRevision_;  // the word the step's letters go into
   // The protocol window shows the step at the next FlushRunView.
   if (ProtocolWin) ProtocolWin->AddStep(row, s, workBefore, position);
 }
@@ -183,6 +250,15 @@ void TMainForm::ProcessMessages(bool mayDefer) {
 }
 
 void TMainForm::ShowInfo(const std::string& text) {
+  if (const std::optional<LoopProof>& loop = runner_.LastLoop())
+    stopReason_ = QStringLiteral("зацикливание: шаг %1 повторяет %2")
+                      .arg(loop->Step)
+                      .arg(loop->RepeatOf == 0 ? QStringLiteral("исходное слово")
+                                               : QStringLiteral("шаг %1").arg(loop->RepeatOf));
+  else if (text == kRunFinishedMessage)
+    stopReason_ = QStringLiteral("алгорифм завершён");
+  else if (text == kRunStoppedMessage)
+    stopReason_ = QStringLiteral("остановлено пользователем");
   FlushRunView();
   ++passDepth_;
   // The end of a run or a step sequence: the count of its steps beneath the message.
@@ -192,6 +268,7 @@ void TMainForm::ShowInfo(const std::string& text) {
 }
 
 void TMainForm::ShowError(const std::string& text) {
+  stopReason_ = QStringLiteral("ошибка выполнения");
   FlushRunView();
   ++passDepth_;
   dialogs_.MessageBox(MessageKind::Error, text);

@@ -77,7 +77,11 @@ void TWorkEdit::TextReplaced() {
   undo_.clear();
   redo_.clear();
   mergeTyping_ = false;
-  EnsureCursorVisible();
+  // A run's rewrite keeps the letters it marks in view rather than the caret.
+  if (match_ || inserted_)
+    EnsureMarkVisible();
+  else
+    EnsureCursorVisible();
   update();
   updateMicroFocus();
 }
@@ -140,7 +144,53 @@ void TWorkEdit::Apply(const Change& change, bool forward) {
   Changed();
 }
 
+void TWorkEdit::SetMarks(const std::optional<Mark>& match, const std::optional<Mark>& inserted) {
+  if (match_ == match && inserted_ == inserted) return;
+  const bool had = match_ || inserted_;
+  match_ = match;
+  inserted_ = inserted;
+  if (match_ || inserted_)
+    EnsureMarkVisible();
+  else if (had)
+    EnsureCursorVisible();
+  update();
+}
+
+// The marked letters come into view, with a few letters around them where
+// there is room; when they do not fit, the start of the match.
+void TWorkEdit::EnsureMarkVisible() {
+  if (!match_ && !inserted_) return;
+  const long long before = scroll_;
+  const long long width = LineRect().width();
+  const long long cell = CellWidth();
+  const long long used = static_cast<long long>(text_.size()) * cell + 1;
+  auto cells = [&](const Mark& m) {
+    const std::size_t from = std::min(m.From, text_.size());
+    return std::pair<long long, long long>(static_cast<long long>(from) * cell,
+                                           static_cast<long long>(std::clamp(m.To, from, text_.size())) * cell);
+  };
+  auto [from, to] = cells(match_ ? *match_ : *inserted_);
+  if (match_ && inserted_) {
+    const auto [f, t] = cells(*inserted_);
+    if (std::max(to, t) - std::min(from, f) <= width) {
+      from = std::min(from, f);
+      to = std::max(to, t);
+    }
+  }
+  const long long margin = std::min(3 * cell, width / 4);
+  if (used <= width)
+    scroll_ = 0;
+  else if (from - margin < scroll_ || to - from + 2 * margin > width)
+    scroll_ = from - margin;
+  else if (to + margin > scroll_ + width)
+    scroll_ = to + margin - width;
+  scroll_ = std::clamp(scroll_, 0LL, std::max(0LL, used - width + 1));
+  if (scroll_ != before) emit scrolled();
+}
+
 void TWorkEdit::Changed() {
+  match_.reset();  // they stood for letters that may have moved
+  inserted_.reset();
   EnsureCursorVisible();
   RestartBlink();
   update();
@@ -317,6 +367,11 @@ int TWorkEdit::XOf(std::size_t position) const {
   return static_cast<int>(std::clamp<long long>(x, -(1 << 20), 1 << 20));
 }
 
+QRect TWorkEdit::LetterRect(std::size_t position) const {
+  const QRect line = LineRect();
+  return {XOf(position), line.top(), CellWidth(), line.height()};
+}
+
 std::size_t TWorkEdit::FirstVisible() const { return static_cast<std::size_t>(scroll_ / CellWidth()); }
 
 QRect TWorkEdit::CaretRect() const {
@@ -376,6 +431,21 @@ void TWorkEdit::paintEvent(QPaintEvent*) {
   const QString shown = ToQString(std::string_view(text_).substr(first, last - first));
   const std::size_t selectFrom = std::clamp(SelectionFrom(), first, last);
   const std::size_t selectTo = std::clamp(SelectionTo(), first, last);
+  // The marks: the match's background, the bars of empty marks; the
+  // inserted letters take their colour below.
+  auto clamped = [&](const std::optional<Mark>& m) {
+    if (!m) return std::pair<std::size_t, std::size_t>(0, 0);
+    const std::size_t from = std::clamp(m->From, first, last);
+    return std::pair<std::size_t, std::size_t>(from, std::clamp(m->To, from, last));
+  };
+  const auto [matchFrom, matchTo] = clamped(match_);
+  const auto [insertedFrom, insertedTo] = clamped(inserted_);
+  if (matchTo > matchFrom)
+    p.fillRect(QRect(XOf(matchFrom), line.top(), static_cast<int>(matchTo - matchFrom) * cell, line.height()),
+               match_->Color);
+  for (const std::optional<Mark>* m : {&match_, &inserted_})
+    if (*m && (*m)->To <= (*m)->From && (*m)->From >= first && (*m)->From <= last)
+      p.fillRect(QRect(XOf((*m)->From) - 1, line.top(), 3, line.height()), (*m)->Color);
   if (selectTo > selectFrom)
     p.fillRect(QRect(XOf(selectFrom), line.top(), static_cast<int>(selectTo - selectFrom) * cell, line.height()),
                panel.palette.brush(QPalette::Highlight));
@@ -384,7 +454,9 @@ void TWorkEdit::paintEvent(QPaintEvent*) {
   for (qsizetype i = 0; i < shown.size(); ++i) {
     const std::size_t position = first + static_cast<std::size_t>(i);
     const bool selected = position >= selectFrom && position < selectTo;
-    p.setPen(panel.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const bool inserted = position >= insertedFrom && position < insertedTo;
+    p.setPen(selected ? panel.palette.color(QPalette::HighlightedText)
+                      : inserted ? inserted_->Color : panel.palette.color(QPalette::Text));
     p.drawText(XOf(position), baseline, QString(shown.at(i)));
   }
 
@@ -425,6 +497,7 @@ void TWorkEdit::timerEvent(QTimerEvent* event) {
 void TWorkEdit::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   EnsureCursorVisible();
+  EnsureMarkVisible();
 }
 
 void TWorkEdit::changeEvent(QEvent* event) {

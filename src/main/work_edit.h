@@ -11,6 +11,7 @@
 // operations are QLineEdit's.
 
 #include <QBasicTimer>
+#include <QColor>
 #include <QWidget>
 
 #include <cstddef>
@@ -42,6 +43,22 @@ class TWorkEdit : public QWidget {
 
   // Called with the first refused character.
   std::function<void(const QString&)> OnRefusedCharacter;
+
+  // A stretch of the text, the letters [From, To), marked in a colour; an
+  // empty one marks the place before From with a bar.
+  struct Mark {
+    std::size_t From = 0;
+    std::size_t To = 0;
+    QColor Color;
+    bool operator==(const Mark&) const = default;
+  };
+  // Two marks at most: `match` on a background of its colour, `inserted`
+  // drawn in its colour (both where they meet). The owner keeps them in step
+  // with the text; an edit by the user drops them. A change of the marks
+  // scrolls, as little as it takes, so they are seen, the match first.
+  void SetMarks(const std::optional<Mark>& match, const std::optional<Mark>& inserted);
+  const std::optional<Mark>& MatchMark() const { return match_; }
+  const std::optional<Mark>& InsertedMark() const { return inserted_; }
 
   // ---- QLineEdit's operations
   QString text() const;
@@ -77,6 +94,8 @@ class TWorkEdit : public QWidget {
   std::size_t FirstVisible() const;
   // Pixels of the text scrolled out on the left.
   long long ScrollPixels() const { return scroll_; }
+  // Where the letter at `position` is drawn, as the field is scrolled now.
+  QRect LetterRect(std::size_t position) const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -139,6 +158,7 @@ class TWorkEdit : public QWidget {
   int XOf(std::size_t position) const;
   QRect CaretRect() const;
   void EnsureCursorVisible();
+  void EnsureMarkVisible();
   void Changed();  // after an edit by the user or setText
   void RestartBlink();
   QMenu* CreateContextMenu();
@@ -154,6 +174,8 @@ class TWorkEdit : public QWidget {
   bool selecting_ = false;    // a mouse button is selecting
   int scrollStep_ = 0;        // -1 or 1 while a selection is dragged past an edge
   std::size_t dropAt_ = SIZE_MAX;  // where dragged text would go
+  std::optional<Mark> match_;
+  std::optional<Mark> inserted_;
   QBasicTimer blink_;
   QBasicTimer autoScroll_;
 };

@@ -116,6 +116,48 @@ TEST(CliRun, ALoopEndsTheRunWithItsOwnStatus) {
   EXPECT_EQ(off.out, "x\n");
 }
 
+// However late the check finds a loop, the run stops right after its first
+// repeat, with the protocol printed or not: the steps printed, the word and
+// the count all stand at the step the message names.
+TEST(CliRun, ALoopStopsRightAfterItsFirstRepeat) {
+  struct Looping {
+    const char* what;
+    const char* program;
+    std::string word;
+    std::string repeated;  // the word after the first repeat
+    int step, repeatOf;
+    const char* message;
+  };
+  const std::string a300(300, 'a');
+  const Looping loops[] = {
+      {"period 1", "x\tx\n", "x", "x", 1, 0, "слово после шага 1 совпадает с исходным словом (период 1)"},
+      {"period 2 after a tail", "x\ty\ny\tz\nz\ty\n", "x", "y", 3, 1,
+       "слово после шага 3 совпадает со словом после шага 1 (период 2)"},
+      // A marker bouncing between brackets, found by the check hundreds of steps late.
+      {"a long period", "x\t\nR]\tL]\nRa\taR\n[L\t[R\naL\tLa\n", "xxx[R" + a300 + "]", "[R" + a300 + "]", 605, 3,
+       "слово после шага 605 совпадает со словом после шага 3 (период 602)"},
+  };
+  TempDir dir;
+  for (const Looping& c : loops) {
+    SCOPED_TRACE(c.what);
+    const auto file = dir.Write("loop.txt", c.program);
+    const std::string count = "Выполнено шагов: " + std::to_string(c.step);
+    for (const bool quiet : {false, true}) {
+      std::vector<std::string> args{"run", file.string(), "--word", c.word, "--stats"};
+      if (quiet) args.push_back("--quiet");
+      const CliResult r = RunCli(args);
+      EXPECT_EQ(r.code, 5);
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      const std::vector<std::string> lines = SplitOutput(r.out);
+      const std::size_t printed = quiet ? 0 : 2 * static_cast<std::size_t>(c.step);
+      ASSERT_GT(lines.size(), printed + 1);
+      EXPECT_EQ(lines[printed], c.repeated);
+      EXPECT_EQ(lines[printed + 1], count);
+      if (!quiet) EXPECT_NE(lines[printed - 1].find("-> \"" + c.repeated + "\""), std::string::npos);
+    }
+  }
+}
+
 TEST(CliRun, StatsCountStepsAndRows) {
   const CliResult r = RunCli({"run", Example("binary-increment.nma"), "--quiet", "--stats"});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -316,10 +358,10 @@ TEST(CliCheck, ALoopingCaseFailsAndStatsSumUpTheCases) {
   EXPECT_EQ(SplitOutput(r.out),
             (std::vector<std::string>{
                 "ПРОЙДЕН \"c\" -> \"d\" (1 шаг), строка 1",
-                "НЕ ПРОЙДЕН \"ab\" -> \"ab\", ожидалось \"ab\" (4 шага, зацикливание: слово после шага 2 совпадает с "
+                "НЕ ПРОЙДЕН \"ab\" -> \"ab\", ожидалось \"ab\" (2 шага, зацикливание: слово после шага 2 совпадает с "
                 "исходным словом, период 2), строка 2",
-                "Пройдено: 1 из 2, не пройдено: 1", "Выполнено шагов: 5", "Срабатываний по строкам:",
-                "  1: 2", "  2: 2", "  3: 1"}));
+                "Пройдено: 1 из 2, не пройдено: 1", "Выполнено шагов: 3", "Срабатываний по строкам:",
+                "  1: 1", "  2: 1", "  3: 1"}));
   const CliResult off = RunCli({"check", program.string(), cases.string(), "--no-loop-check", "--max-steps", "9"});
   EXPECT_NE(off.out.find("(9 шагов, достигнут предел шагов 9)"), std::string::npos) << off.out;
 }

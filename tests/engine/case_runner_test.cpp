@@ -23,6 +23,9 @@ TEST(CaseRunner, EveryOutcome) {
   const ProgramTable addition = Addition();
   const ProgramTable swap({{"ab", "ba", ""}, {"ba", "ab", ""}});
   const ProgramTable grow({{"", "xy", ""}});
+  // A marker bouncing between brackets once the x's are gone.
+  const ProgramTable bounce({{"x", "", ""}, {"R]", "L]", ""}, {"Ra", "aR", ""}, {"[L", "[R", ""}, {"aL", "La", ""}});
+  const std::string a300(300, 'a');
   struct Case {
     const char* what;
     const ProgramTable& table;
@@ -43,7 +46,10 @@ TEST(CaseRunner, EveryOutcome) {
       {"ends with another word", addition, "1+1", "111", {}, CaseOutcome::kEnded, false, "11", 2},
       {"ends exactly at the limit", addition, "1+1", "11", limit3, CaseOutcome::kEnded, true, "11", 2},
       {"the limit holds the next step", addition, "111+1", "1111", limit3, CaseOutcome::kStepLimit, false, "+1111", 3},
-      {"a loop is no pass, even on the word expected", swap, "ab", "ab", {}, CaseOutcome::kLoop, false, "ab", 4},
+      {"a loop is no pass, even on the word expected; it stands at its first repeat", swap, "ab", "ab", {},
+       CaseOutcome::kLoop, false, "ab", 2},
+      {"a loop found hundreds of steps late stands at its first repeat", bounce, "xxx[R" + a300 + "]", "", {},
+       CaseOutcome::kLoop, false, "[R" + a300 + "]", 605},
       {"without the loop check only the limit ends it", swap, "ab", "ab", noLoops, CaseOutcome::kStepLimit, false, "ab",
        50},
       {"a run that fails", grow, std::string(kMaxWorkStringLength - 1, 'a'), "", {}, CaseOutcome::kFailed, false,

@@ -53,6 +53,25 @@ std::string WordAfter(const TableRows& rows, std::string word, std::uint64_t ste
   return word;
 }
 
+// How often each row fired in the first `steps` steps, by row number, as
+// long as the run's own count is.
+std::vector<std::uint64_t> FiresAfter(const TableRows& rows, std::string word, std::uint64_t steps) {
+  const std::vector<Substitution> program = reference::ReadRows(rows);
+  std::vector<std::uint64_t> fires(rows.size() + 1, 0);
+  for (std::uint64_t k = 0; k < steps; ++k) {
+    const reference::Step s = reference::Select(program, word);
+    ++fires[static_cast<std::size_t>(s.row)];
+    reference::Rewrite(word, s);
+  }
+  return fires;
+}
+
+std::vector<std::uint64_t> FiresOf(const RunController& ctl, std::size_t rows) {
+  std::vector<std::uint64_t> fires(rows + 1, 0);
+  for (std::size_t r = 1; r <= rows; ++r) fires[r] = ctl.RowFireCount(static_cast<int>(r));
+  return fires;
+}
+
 // A marker bounces between the brackets for ever, after the x's in front are erased.
 TableRows Bounce() {
   return {{"x", "", ""}, {"R]", "L]", ""}, {"Ra", "aR", ""}, {"[L", "[R", ""}, {"aL", "La", ""}};
@@ -86,9 +105,12 @@ TEST(LoopDetector, FindsTheFirstRepeatAndStopsTheRun) {
     ASSERT_TRUE(rig.ctl.LastLoop().has_value());
     EXPECT_EQ(*rig.ctl.LastLoop(), c.first);
     EXPECT_EQ(rig.host.boxes, std::vector<std::string>{"info: " + LoopFoundMessage(c.first)});
-    // The run stops right after the step that repeated: at most three times the first repeat.
-    EXPECT_LE(rig.ctl.StepCount(), 3 * c.first.Step);
-    EXPECT_EQ(rig.host.steps.size(), rig.ctl.StepCount());
+    // The run stands right after the step that repeated: its word, its
+    // protocol, its count and the fires of its rows.
+    EXPECT_EQ(rig.ctl.StepCount(), c.first.Step);
+    EXPECT_EQ(rig.host.work, WordAfter(c.rows, c.word, c.first.Step));
+    EXPECT_EQ(rig.host.steps.size(), c.first.Step);
+    EXPECT_EQ(FiresAfter(c.rows, c.word, c.first.Step), FiresOf(rig.ctl, c.rows.size()));
     EXPECT_EQ(rig.ctl.State().HighlightedRow, -1);
   }
 }
@@ -102,9 +124,10 @@ TEST(LoopDetector, WithoutHistoryTheSameProof) {
     rig.RunAtMost(100000);
     ASSERT_TRUE(rig.ctl.LastLoop().has_value());
     EXPECT_EQ(*rig.ctl.LastLoop(), c.first);
-    // The replay leaves the run's own word alone.
-    EXPECT_EQ(rig.host.work, WordAfter(c.rows, c.word, rig.ctl.StepCount()));
-    EXPECT_LE(rig.ctl.StepCount(), 3 * c.first.Step);
+    // The replay puts the word back to the step the proof names.
+    EXPECT_EQ(rig.ctl.StepCount(), c.first.Step);
+    EXPECT_EQ(rig.host.work, WordAfter(c.rows, c.word, c.first.Step));
+    EXPECT_EQ(FiresAfter(c.rows, c.word, c.first.Step), FiresOf(rig.ctl, c.rows.size()));
   }
 }
 
@@ -141,19 +164,26 @@ TEST(LoopDetector, InAStepSequenceAndAfterAStepBack) {
     rig.ctl.StepBtnClick();
     ++presses;
   }
-  // Found within three times the first repeat, and named by it; the sequence ends.
+  // Found within three times the first repeat, named by it, and the
+  // sequence stands there; it ends.
   const std::string loop = "info: " + LoopFoundMessage({2, 0});
   EXPECT_LE(presses, 6);
   EXPECT_EQ(rig.host.boxes, std::vector<std::string>{loop});
+  EXPECT_EQ(rig.ctl.StepCount(), 2u);
+  EXPECT_EQ(rig.host.work, "ab");
+  EXPECT_EQ(rig.host.steps.size(), 2u);
   EXPECT_EQ(rig.ctl.State().HighlightedRow, -1);
   EXPECT_TRUE(rig.ctl.State().Stopped);
 
-  // Step back and forward again: the same proof at once.
+  // Step back, twice, and forward again: the same proof at the same step.
+  rig.ctl.StepBackBtnClick();
   rig.ctl.StepBackBtnClick();
   EXPECT_FALSE(rig.ctl.LastLoop().has_value());
   rig.ctl.StepBtnClick();
+  EXPECT_EQ(rig.host.boxes.size(), 1u);
+  rig.ctl.StepBtnClick();
   EXPECT_EQ(rig.host.boxes, (std::vector<std::string>{loop, loop}));
-  EXPECT_EQ(rig.ctl.StepCount(), static_cast<std::uint64_t>(presses));
+  EXPECT_EQ(rig.ctl.StepCount(), 2u);
 
   // Turned off, only the user ends it.
   rig.ctl.SetLoopDetection(false);

@@ -19,16 +19,6 @@ const char* const kFinished = "Выполнение программы заве�
 
 class DebugAidsTest : public MainFormTest {
  protected:
-  void Program(TableRows rows, const std::string& work) {
-    form->ProgrGrid->Model().SetRows(std::move(rows));
-    form->WorkEdit->SetBytes(work);
-    form->Document().ClearModified();
-    Focus(form->ProgrGrid);
-  }
-  void Press(int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
-    QTest::keyClick(target, static_cast<Qt::Key>(key), m);
-  }
   // A click on the number cell of a row.
   void ClickNumber(int row) {
     QHeaderView* numbers = form->ProgrGrid->verticalHeader();
@@ -69,6 +59,7 @@ TEST_F(DebugAidsTest, MenuShortcutsAndStartState) {
       {form->BreakpointMI, "Точка останова", QKeySequence(Qt::Key_F5)},
       {form->ClearBreakpointsMI, "Снять все точки останова", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5)},
       {form->LoopCheckMI, "Обнаруживать зацикливание", QKeySequence()},
+      {form->ShowMatchMI, "Показывать замену в рабочей строке", QKeySequence()},
       {form->CheckSetMI, "Проверить на наборе слов…", QKeySequence(Qt::CTRL | Qt::Key_F9)},
   };
   for (const Item& i : items) {
@@ -79,8 +70,10 @@ TEST_F(DebugAidsTest, MenuShortcutsAndStartState) {
   EXPECT_FALSE(form->StepBackMI->isEnabled());
   EXPECT_FALSE(form->ClearBreakpointsMI->isEnabled());
   EXPECT_TRUE(form->LoopCheckMI->isCheckable());
-  EXPECT_FALSE(form->LoopCheckMI->isChecked());
-  EXPECT_FALSE(form->Runner().LoopDetection());
+  EXPECT_TRUE(form->LoopCheckMI->isChecked());
+  EXPECT_TRUE(form->Runner().LoopDetection());
+  EXPECT_TRUE(form->ShowMatchMI->isCheckable());
+  EXPECT_TRUE(form->ShowMatchMI->isChecked());
   EXPECT_TRUE(form->Runner().Breakpoints().Empty());
   EXPECT_TRUE(form->DeadRows().empty());
   EXPECT_TRUE(form->ProgrGridFixedCellHint(1).isEmpty());
@@ -241,11 +234,13 @@ TEST_F(DebugAidsTest, RunPausesAtBreakpoint) {
 }
 
 // The counters: the end box's detail and the hint of the row numbers; the
-// loop check, once turned on, ends a run that comes back to a word.
+// loop check, on again, ends a run that comes back to a word.
 TEST_F(DebugAidsTest, CountersAndLoopMessage) {
   Program({{"a", "b", ""}, {"b", "a", ""}, {"c", "", ""}}, "cca");
   form->VMaxMI->trigger();
   // Without the loop check the run goes on until it is stopped.
+  form->LoopCheckMI->trigger();
+  EXPECT_FALSE(form->Runner().LoopDetection());
   QTimer::singleShot(50, form.get(), [this] { form->StopBtnClick(); });
   Press(Qt::Key_F9);
   ASSERT_EQ(dialogs.Messages.size(), 1u);

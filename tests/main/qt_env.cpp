@@ -55,4 +55,16 @@ void MainFormTest::Focus(QWidget* w) {
   QApplication::processEvents();
 }
 
+void MainFormTest::Program(TableRows rows, const std::string& work) {
+  form->ProgrGrid->Model().SetRows(std::move(rows));
+  form->WorkEdit->SetBytes(work);
+  form->Document().ClearModified();
+  Focus(form->ProgrGrid);
+}
+
+void MainFormTest::Press(int key, Qt::KeyboardModifiers m) {
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+  QTest::keyClick(target, static_cast<Qt::Key>(key), m);
+}
+
 }  // namespace divere

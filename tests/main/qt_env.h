@@ -36,6 +36,11 @@ class MainFormTest : public ::testing::Test {
   static void Type(QWidget* w, const QString& text);
   // Puts the keyboard focus on a widget.
   void Focus(QWidget* w);
+  // A new task in the window: its table and work string, unchanged, the
+  // focus in the table.
+  void Program(TableRows rows, const std::string& work);
+  // A key as the user presses it, to whatever has the focus.
+  void Press(int key, Qt::KeyboardModifiers m = Qt::NoModifier);
 
   // Where the window's settings go during one test (the recent files list).
   QTemporaryDir settingsDir;

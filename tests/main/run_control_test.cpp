@@ -18,6 +18,12 @@ const char* const kStopped = "Программа остановлена поль
 
 class RunTest : public MainFormTest {
  protected:
+  // The runs here are ended by the user, by an edit or by closing the
+  // window: the loop check, which would end most of them at once, is off.
+  void SetUp() override {
+    MainFormTest::SetUp();
+    form->Runner().SetLoopDetection(false);
+  }
   void Program(TableRows rows, const std::string& work) {
     form->ProgrGrid->Model().SetRows(std::move(rows));
     form->WorkEdit->setText(ToQStringLatin(work));

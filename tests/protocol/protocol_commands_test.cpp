@@ -143,6 +143,7 @@ TEST_F(ProtocolCommandsTest, FullSpeedRunPaintsPerPassWithTheNewestStepInView) {
   form->ProtocolBtnClick();
   QApplication::processEvents();
   form->VMaxMI->trigger();
+  form->Runner().SetLoopDetection(false);  // the words repeat: only Stop ends this run
   Program({{"a", "b", ""}, {"b", "a", ""}}, "xxxxaxxxx");
 
   struct PaintWatch : QObject {
