@@ -7,7 +7,7 @@
 
 namespace divere {
 
-void IncrementalMatcher::SetPatterns(std::vector<std::string> patterns, MatcherSettings settings) {
+void IncrementalMatcher::SetPatterns(std::vector<std::string_view> patterns, MatcherSettings settings) {
   patterns_ = std::move(patterns);
   settings_ = settings;
   const std::size_t n = patterns_.size();
@@ -28,17 +28,20 @@ void IncrementalMatcher::SetPatterns(std::vector<std::string> patterns, MatcherS
   built_ = false;
   automaton_ = PatternAutomaton();
   overspent_ = 0;
-  if (settings_.search == OccurrenceSearch::kByAutomaton) {
-    automaton_.Build(patterns_, settings_.denseLimit);
-    built_ = true;
-  }
+  new_.clear();
+  if (settings_.search == OccurrenceSearch::kByAutomaton) BuildAutomaton();
   known_.assign(n, Knowledge{});
   live_.assign((n + 63) / 64, 0);
-  new_.assign(n, NewOccurrences{});
   stamp_ = 0;
   newlyFound_.clear();
   newlyFound_.reserve(n);
   Forget();
+}
+
+void IncrementalMatcher::BuildAutomaton() {
+  automaton_.Build(patterns_, settings_.denseLimit);
+  new_.assign(patterns_.size(), NewOccurrences{});
+  built_ = true;
 }
 
 void IncrementalMatcher::Covering::Then(std::size_t p, std::size_t oldEnd, std::size_t newEnd) {
@@ -69,7 +72,7 @@ void IncrementalMatcher::SetLive(std::size_t index, bool live) {
 // Searching past an unknown stretch, it remembers the next few occurrences
 // too, so that destroying the first one does not send it searching again.
 bool IncrementalMatcher::Probe(std::size_t index, std::string_view work) {
-  const std::string& pattern = patterns_[index];
+  const std::string_view pattern = patterns_[index];
   Knowledge& k = known_[index];
   if (k.count > 0 || pattern.empty()) return true;
   if (k.horizon != npos) {
@@ -261,7 +264,7 @@ void IncrementalMatcher::ReplacedByPattern(std::string_view work, const Rewrite&
     const std::size_t firstNew = r.p + 1 >= m ? r.p + 1 - m : 0;
     if (live && known_[i].horizon <= firstNew) continue;  // new ones would lie past its horizon
     std::size_t fresh[kKept + 1];
-    const std::string& pattern = patterns_[i];
+    const std::string_view pattern = patterns_[i];
     const std::size_t count =
         isNear(pattern.front()) && isNear(pattern.back()) ? Around(i, work, firstNew, insertedEnd, fresh) : 0;
     if (!live) {
@@ -340,10 +343,7 @@ void IncrementalMatcher::Replaced(std::string_view work, std::size_t p, std::siz
       // Built once the letters it would have saved pay for building it.
       const std::size_t letters = lengthsAbove_.back();
       overspent_ += byPattern - byAutomaton;
-      if (letters <= kMaxAutomatonLetters && overspent_ >= 32 * letters) {
-        automaton_.Build(patterns_, settings_.denseLimit);
-        built_ = true;
-      }
+      if (letters <= kMaxAutomatonLetters && overspent_ >= 32 * letters) BuildAutomaton();
     }
     automaton = built_;
   }

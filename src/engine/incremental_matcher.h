@@ -65,8 +65,9 @@ class IncrementalMatcher {
 
   // Takes a new list of patterns, none of them twice. An empty pattern
   // stands for a row that fires at every step, so it may only come last.
-  // Forgets the word.
-  void SetPatterns(std::vector<std::string> patterns, MatcherSettings settings = {});
+  // The matcher reads the patterns where they are, so they must outlive it
+  // or the next SetPatterns. Forgets the word.
+  void SetPatterns(std::vector<std::string_view> patterns, MatcherSettings settings = {});
 
   // Forgets everything known of the word: the next First searches afresh.
   void Forget() {
@@ -138,8 +139,9 @@ class IncrementalMatcher {
   void ReplacedByAutomaton(std::string_view work, const Rewrite& r);
   bool Live(std::size_t index) const { return (live_[index / 64] >> (index % 64)) & 1; }
   void SetLive(std::size_t index, bool live);
+  void BuildAutomaton();
 
-  std::vector<std::string> patterns_;
+  std::vector<std::string_view> patterns_;
   std::vector<std::size_t> lengths_;       // the patterns' lengths, looked up at every step
   std::vector<std::size_t> lengthsAbove_;  // lengthsAbove_[i]: the sum of lengths_[0 .. i - 1]
   std::vector<std::size_t> longestAbove_;  // longestAbove_[i]: the longest of lengths_[0 .. i - 1]
@@ -167,6 +169,7 @@ class IncrementalMatcher {
   std::vector<StaleGroup> layers_;
 
   // What the last automaton pass found: valid where the stamp is stamp_.
+  // Sized when the automaton is built.
   std::vector<NewOccurrences> new_;
   std::uint64_t stamp_ = 0;
   std::vector<std::uint32_t> newlyFound_;  // patterns it found that occurred nowhere before
