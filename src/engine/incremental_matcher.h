@@ -31,10 +31,14 @@ namespace divere {
 
 // How new occurrences are looked for after a rewrite: pattern by pattern
 // (cheap for a few patterns), or in one pass of the multi-pattern automaton
-// over the letters around the rewrite (cheap for many). kCheaper picks per
-// step, and builds the automaton only once it has paid for itself; the
-// others are for tests.
-enum class OccurrenceSearch { kCheaper, kByPattern, kByAutomaton };
+// over the letters around the rewrite (cheap for many). A small program
+// (at most 64 letters in its patterns) has its automaton as one machine
+// word, each pattern's letters a run of bits, which a pass advances by a
+// shift and two masks per letter. kCheaper picks per step, and builds the
+// automaton only once it has paid for itself; the others are for tests
+// (kByBits: the word-sized automaton wherever the program is small enough,
+// else the automaton).
+enum class OccurrenceSearch { kCheaper, kByPattern, kByAutomaton, kByBits };
 
 struct MatcherSettings {
   OccurrenceSearch search = OccurrenceSearch::kCheaper;
@@ -137,6 +141,19 @@ class IncrementalMatcher {
   void CatchUp(std::size_t index, std::string_view work);
   void ReplacedByPattern(std::string_view work, const Rewrite& r);
   void ReplacedByAutomaton(std::string_view work, const Rewrite& r);
+  void ReplacedByBits(std::string_view work, const Rewrite& r);
+  // Records a new occurrence found by an automaton.
+  void Found(std::size_t index, std::size_t start) {
+    NewOccurrences& fresh = new_[index];
+    if (fresh.stamp != stamp_) {
+      fresh.stamp = stamp_;
+      fresh.count = 0;
+      if (!Live(index)) newlyFound_.push_back(static_cast<std::uint32_t>(index));
+    }
+    if (fresh.count <= kKept) fresh.starts[fresh.count++] = start;
+  }
+  // Every pattern up to date, given the occurrences Found since stamp_ moved.
+  void UpdateFound(const Rewrite& r);
   bool Live(std::size_t index) const { return (live_[index / 64] >> (index % 64)) & 1; }
   void SetLive(std::size_t index, bool live);
   void BuildAutomaton();
@@ -168,8 +185,18 @@ class IncrementalMatcher {
   std::size_t reach_ = 0;
   std::vector<StaleGroup> layers_;
 
+  // The word-sized automaton of a small program (bits_ false: too big). Bit
+  // b stands for letter b - begin of the pattern whose letters hold it: set
+  // in state after a letter when that pattern's first letters up to it end
+  // there. Letters of pattern i are bits [bitsAbove_[i], bitsAbove_[i + 1]).
+  bool bits_ = false;
+  std::vector<std::uint64_t> bitsOf_;     // by letter: the bits that stand for it
+  std::vector<std::uint64_t> bitsAbove_;  // bitsAbove_[i]: the bits of patterns [0, i)
+  std::uint64_t firstBits_ = 0, lastBits_ = 0;  // each pattern's first and last letter
+  std::uint8_t patternOfBit_[64] = {};
+
   // What the last automaton pass found: valid where the stamp is stamp_.
-  // Sized when the automaton is built.
+  // Sized when an automaton is made.
   std::vector<NewOccurrences> new_;
   std::uint64_t stamp_ = 0;
   std::vector<std::uint32_t> newlyFound_;  // patterns it found that occurred nowhere before
