@@ -26,6 +26,7 @@ void IncrementalMatcher::SetPatterns(std::vector<std::string_view> patterns, Mat
     keptBelow_[reach] = keep;
   }
   built_ = false;
+  wayFresh_ = npos;
   automaton_ = PatternAutomaton();
   overspent_ = 0;
   new_.clear();
@@ -47,7 +48,6 @@ void IncrementalMatcher::SetPatterns(std::vector<std::string_view> patterns, Mat
       }
       bitsAbove_[i + 1] = b == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
     }
-    new_.assign(n, NewOccurrences{});
   }
   if (settings_.search == OccurrenceSearch::kByAutomaton || (settings_.search == OccurrenceSearch::kByBits && !bits_))
     BuildAutomaton();
@@ -341,14 +341,16 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrit
 
 // The same pass with the word-sized automaton: only patterns up to date
 // start in it, and a pattern's last letter does not run on into the next.
-void IncrementalMatcher::ReplacedByBits(std::string_view work, const Rewrite& r) {
-  const std::size_t longest = longestAbove_[fresh_];
+// A small program has at most 64 patterns that are not empty, so what it
+// found, and which patterns may occur, are single words too.
+void IncrementalMatcher::ReplacedByBits(std::string_view work, const Rewrite& rewrite) {
+  const Rewrite r = rewrite;  // a copy the updates cannot write through
+  const std::size_t fresh = fresh_;
+  const std::size_t longest = longestAbove_[fresh];
   const std::size_t insertedEnd = r.p + r.inserted;
-  ++stamp_;
-  newlyFound_.clear();
   const std::size_t from = r.p >= longest - 1 ? r.p - (longest - 1) : 0;
   const std::size_t to = std::min(work.size(), insertedEnd + longest - 1);
-  const std::uint64_t starts = firstBits_ & bitsAbove_[fresh_];
+  const std::uint64_t starts = firstBits_ & bitsAbove_[fresh];
   const std::uint64_t runOn = ~firstBits_;
   const std::uint64_t* const bitsOf = bitsOf_.data();
   const char* const text = work.data();
@@ -356,15 +358,40 @@ void IncrementalMatcher::ReplacedByBits(std::string_view work, const Rewrite& r)
   std::size_t j = from;
   // Occurrences that end before p are known already.
   for (; j < r.p && j < to; ++j) state = (((state << 1) & runOn) | starts) & bitsOf[static_cast<unsigned char>(text[j])];
+  std::uint64_t found = 0;  // bit i: pattern i occurs anew, at newStarts[i][0 .. newCount[i])
+  std::size_t newStarts[64][kKept + 1];
+  std::size_t newCount[64];
   for (; j < to; ++j) {
     state = (((state << 1) & runOn) | starts) & bitsOf[static_cast<unsigned char>(text[j])];
     for (std::uint64_t ends = state & lastBits_; ends != 0; ends &= ends - 1) {
       const std::size_t i = patternOfBit_[std::countr_zero(ends)];
       const std::size_t start = j + 1 - lengths_[i];
-      if (start < insertedEnd) Found(i, start);
+      if (start >= insertedEnd) continue;
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if (!(found & bit)) {
+        found |= bit;
+        newCount[i] = 0;
+      }
+      if (newCount[i] <= kKept) newStarts[i][newCount[i]++] = start;
     }
   }
-  UpdateFound(r);
+  // (The empty pattern, the only one that can stand at 64, is left alone by Update anyway.)
+  const std::uint64_t live = live_[0];
+  const std::uint64_t upToDate = fresh >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << fresh) - 1;
+  for (std::uint64_t todo = (live | found) & upToDate; todo != 0; todo &= todo - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(todo));
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (!(found & bit)) {
+      Update(i, r, nullptr, 0);
+      continue;
+    }
+    if (!(live & bit)) {
+      // Known to occur nowhere: now exactly where it was found.
+      known_[i] = Knowledge{npos, 0, {}};
+      SetLive(i, true);
+    }
+    Update(i, r, newStarts[i], newCount[i]);
+  }
 }
 
 void IncrementalMatcher::UpdateFound(const Rewrite& r) {
@@ -385,47 +412,55 @@ void IncrementalMatcher::UpdateFound(const Rewrite& r) {
   }
 }
 
-void IncrementalMatcher::Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted) {
-  if (explored_ == 0) return;
-  // The patterns the last walk did not reach go stale from here on.
-  if (reach_ < fresh_) {
-    // Also the next few below the reach, up to kFreshLetters of them: the
-    // walk is likely to reach them again soon.
-    const std::size_t keep = keptBelow_[reach_];
-    if (keep < fresh_) {
-      layers_.push_back(StaleGroup{keep, Covering{}});
-      fresh_ = keep;
-    }
-    reach_ = fresh_;
+// The patterns the last walk did not reach go stale from here on; also the
+// next few below the reach, up to kFreshLetters of them: the walk is likely
+// to reach them again soon.
+void IncrementalMatcher::GoStale() {
+  const std::size_t keep = keptBelow_[reach_];
+  if (keep < fresh_) {
+    layers_.push_back(StaleGroup{keep, Covering{}});
+    fresh_ = keep;
   }
-  if (!layers_.empty()) layers_.back().since.Then(p, p + removed, p + inserted);
+  reach_ = fresh_;
+}
+
+// How the patterns up to date look for new occurrences around a rewrite
+// that puts in `inserted` letters. The choice holds while the same patterns
+// are up to date and as many letters are put in, unless it waits for the
+// automaton to pay for itself.
+void IncrementalMatcher::ChooseWay(std::size_t inserted) {
+  wayFresh_ = fresh_;
+  wayInserted_ = inserted;
   const std::size_t longest = longestAbove_[fresh_];
-  if (longest == 0) return;
-  const Rewrite r{p, removed, inserted};
-  // What each way looks at: every place where a pattern up to date could
-  // start anew (for a long one about as many letters), against every letter
-  // around the rewrite at about twice the cost of a place.
-  const std::size_t byPattern = lengthsAbove_[fresh_] + fresh_ * inserted;
-  const std::size_t byAutomaton = 2 * (2 * longest + inserted);
-  if (bits_ && (settings_.search == OccurrenceSearch::kByBits ||
-                (settings_.search == OccurrenceSearch::kCheaper && 2 * longest + inserted < byPattern))) {
-    ReplacedByBits(work, r);
+  if (longest == 0) {
+    way_ = Way::kNone;
     return;
   }
-  bool automaton = settings_.search == OccurrenceSearch::kByAutomaton || settings_.search == OccurrenceSearch::kByBits;
-  if (settings_.search == OccurrenceSearch::kCheaper && byAutomaton < byPattern) {
+  // What each way looks at: every place where a pattern up to date could
+  // start anew (for a long one about as many letters), against every letter
+  // around the rewrite at about twice the cost of a place (the word-sized
+  // automaton: once).
+  const std::size_t byPattern = lengthsAbove_[fresh_] + fresh_ * inserted;
+  const std::size_t byAutomaton = 2 * (2 * longest + inserted);
+  const OccurrenceSearch search = settings_.search;
+  if (bits_ && (search == OccurrenceSearch::kByBits ||
+                (search == OccurrenceSearch::kCheaper && 2 * longest + inserted < byPattern))) {
+    way_ = Way::kBits;
+    return;
+  }
+  bool automaton = search == OccurrenceSearch::kByAutomaton || search == OccurrenceSearch::kByBits;
+  if (search == OccurrenceSearch::kCheaper && byAutomaton < byPattern) {
     if (!built_) {
-      // Built once the letters it would have saved pay for building it.
+      // Built once the letters it would have saved pay for building it;
+      // chosen afresh at every step until then.
       const std::size_t letters = lengthsAbove_.back();
       overspent_ += byPattern - byAutomaton;
       if (letters <= kMaxAutomatonLetters && overspent_ >= 32 * letters) BuildAutomaton();
+      if (!built_) wayFresh_ = npos;
     }
     automaton = built_;
   }
-  if (automaton)
-    ReplacedByAutomaton(work, r);
-  else
-    ReplacedByPattern(work, r);
+  way_ = automaton ? Way::kAutomaton : Way::kPattern;
 }
 
 }  // namespace divere

@@ -88,7 +88,19 @@ class IncrementalMatcher {
   // that First or the last Replaced saw was replaced by `inserted` letters;
   // `work` is the word after the rewrite. Patterns below the last hit of
   // First go stale.
-  void Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
+  void Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted) {
+    if (explored_ == 0) return;
+    if (reach_ < fresh_) GoStale();
+    if (!layers_.empty()) layers_.back().since.Then(p, p + removed, p + inserted);
+    if (fresh_ != wayFresh_ || inserted != wayInserted_) ChooseWay(inserted);
+    const Rewrite r{p, removed, inserted};
+    if (way_ == Way::kBits)
+      ReplacedByBits(work, r);
+    else if (way_ == Way::kAutomaton)
+      ReplacedByAutomaton(work, r);
+    else if (way_ == Way::kPattern)
+      ReplacedByPattern(work, r);
+  }
 
  private:
   // How many occurrences of a pattern are remembered.
@@ -139,6 +151,8 @@ class IncrementalMatcher {
   std::size_t AroundLong(std::size_t index, std::string_view work, std::size_t from, std::size_t to,
                          std::size_t* found) const;
   void CatchUp(std::size_t index, std::string_view work);
+  void GoStale();
+  void ChooseWay(std::size_t inserted);
   void ReplacedByPattern(std::string_view work, const Rewrite& r);
   void ReplacedByAutomaton(std::string_view work, const Rewrite& r);
   void ReplacedByBits(std::string_view work, const Rewrite& r);
@@ -184,6 +198,12 @@ class IncrementalMatcher {
 
   std::size_t reach_ = 0;
   std::vector<StaleGroup> layers_;
+
+  // How Replaced looks for new occurrences, chosen for wayFresh_ patterns up
+  // to date and wayInserted_ letters put in (wayFresh_ npos: not chosen).
+  enum class Way { kNone, kBits, kAutomaton, kPattern };
+  Way way_ = Way::kNone;
+  std::size_t wayFresh_ = npos, wayInserted_ = 0;
 
   // The word-sized automaton of a small program (bits_ false: too big). Bit
   // b stands for letter b - begin of the pattern whose letters hold it: set
