@@ -412,30 +412,27 @@ void IncrementalMatcher::UpdateFound(const Rewrite& r) {
   }
 }
 
-// The patterns the last walk did not reach go stale from here on; also the
-// next few below the reach, up to kFreshLetters of them: the walk is likely
-// to reach them again soon.
+// The patterns below the last walk's reach go stale from here on, but for
+// the next few, up to kFreshLetters of them: the walk is likely to reach
+// them again soon.
 void IncrementalMatcher::GoStale() {
-  const std::size_t keep = keptBelow_[reach_];
-  if (keep < fresh_) {
-    layers_.push_back(StaleGroup{keep, Covering{}});
-    fresh_ = keep;
-  }
-  reach_ = fresh_;
+  layers_.push_back(StaleGroup{keptBelow_[reach_], Covering{}});
+  fresh_ = keptBelow_[reach_];
 }
 
 // How the patterns up to date look for new occurrences around a rewrite
 // that puts in `inserted` letters. The choice holds while the same patterns
-// are up to date and as many letters are put in, unless it waits for the
-// automaton to pay for itself.
-void IncrementalMatcher::ChooseWay(std::size_t inserted) {
-  wayFresh_ = fresh_;
-  wayInserted_ = inserted;
+// are up to date, unless it waits for the automaton to pay for itself.
+IncrementalMatcher::Way IncrementalMatcher::ChooseWay(std::size_t inserted) {
+  bool lasting = true;
+  const Way way = WayFor(inserted, lasting);
+  if (lasting && inserted < std::size(ways_)) ways_[inserted] = way;
+  return way;
+}
+
+IncrementalMatcher::Way IncrementalMatcher::WayFor(std::size_t inserted, bool& lasting) {
   const std::size_t longest = longestAbove_[fresh_];
-  if (longest == 0) {
-    way_ = Way::kNone;
-    return;
-  }
+  if (longest == 0) return Way::kNone;
   // What each way looks at: every place where a pattern up to date could
   // start anew (for a long one about as many letters), against every letter
   // around the rewrite at about twice the cost of a place (the word-sized
@@ -444,23 +441,20 @@ void IncrementalMatcher::ChooseWay(std::size_t inserted) {
   const std::size_t byAutomaton = 2 * (2 * longest + inserted);
   const OccurrenceSearch search = settings_.search;
   if (bits_ && (search == OccurrenceSearch::kByBits ||
-                (search == OccurrenceSearch::kCheaper && 2 * longest + inserted < byPattern))) {
-    way_ = Way::kBits;
-    return;
-  }
+                (search == OccurrenceSearch::kCheaper && 2 * longest + inserted < byPattern)))
+    return Way::kBits;
   bool automaton = search == OccurrenceSearch::kByAutomaton || search == OccurrenceSearch::kByBits;
   if (search == OccurrenceSearch::kCheaper && byAutomaton < byPattern) {
     if (!built_) {
-      // Built once the letters it would have saved pay for building it;
-      // chosen afresh at every step until then.
+      // Built once the letters it would have saved pay for building it.
       const std::size_t letters = lengthsAbove_.back();
       overspent_ += byPattern - byAutomaton;
       if (letters <= kMaxAutomatonLetters && overspent_ >= 32 * letters) BuildAutomaton();
-      if (!built_) wayFresh_ = npos;
+      lasting = built_ || letters > kMaxAutomatonLetters;  // else chosen afresh at every step until built
     }
     automaton = built_;
   }
-  way_ = automaton ? Way::kAutomaton : Way::kPattern;
+  return automaton ? Way::kAutomaton : Way::kPattern;
 }
 
 }  // namespace divere

@@ -21,6 +21,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,15 +92,24 @@ class IncrementalMatcher {
   // First go stale.
   void Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted) {
     if (explored_ == 0) return;
-    if (reach_ < fresh_) GoStale();
+    if (reach_ < fresh_) {
+      // The patterns the last walk did not reach go stale from here on, but
+      // for the next few below it.
+      if (keptBelow_[reach_] < fresh_) GoStale();
+      reach_ = fresh_;
+    }
     if (!layers_.empty()) layers_.back().since.Then(p, p + removed, p + inserted);
-    if (fresh_ != wayFresh_ || inserted != wayInserted_) ChooseWay(inserted);
+    if (fresh_ != wayFresh_) {
+      wayFresh_ = fresh_;
+      std::fill(std::begin(ways_), std::end(ways_), Way::kUnknown);
+    }
+    const Way way = inserted < std::size(ways_) && ways_[inserted] != Way::kUnknown ? ways_[inserted] : ChooseWay(inserted);
     const Rewrite r{p, removed, inserted};
-    if (way_ == Way::kBits)
+    if (way == Way::kBits)
       ReplacedByBits(work, r);
-    else if (way_ == Way::kAutomaton)
+    else if (way == Way::kAutomaton)
       ReplacedByAutomaton(work, r);
-    else if (way_ == Way::kPattern)
+    else if (way == Way::kPattern)
       ReplacedByPattern(work, r);
   }
 
@@ -152,7 +163,12 @@ class IncrementalMatcher {
                          std::size_t* found) const;
   void CatchUp(std::size_t index, std::string_view work);
   void GoStale();
-  void ChooseWay(std::size_t inserted);
+  // How Replaced looks for new occurrences: not yet chosen, no pattern up to
+  // date, or one of the ways.
+  enum class Way : std::uint8_t { kUnknown, kNone, kBits, kAutomaton, kPattern };
+  Way ChooseWay(std::size_t inserted);
+  // `lasting`: the choice holds while the same patterns are up to date.
+  Way WayFor(std::size_t inserted, bool& lasting);
   void ReplacedByPattern(std::string_view work, const Rewrite& r);
   void ReplacedByAutomaton(std::string_view work, const Rewrite& r);
   void ReplacedByBits(std::string_view work, const Rewrite& r);
@@ -199,11 +215,10 @@ class IncrementalMatcher {
   std::size_t reach_ = 0;
   std::vector<StaleGroup> layers_;
 
-  // How Replaced looks for new occurrences, chosen for wayFresh_ patterns up
-  // to date and wayInserted_ letters put in (wayFresh_ npos: not chosen).
-  enum class Way { kNone, kBits, kAutomaton, kPattern };
-  Way way_ = Way::kNone;
-  std::size_t wayFresh_ = npos, wayInserted_ = 0;
+  // How Replaced looks for new occurrences with wayFresh_ patterns up to
+  // date, by the number of letters put in.
+  std::size_t wayFresh_ = npos;
+  Way ways_[8] = {};
 
   // The word-sized automaton of a small program (bits_ false: too big). Bit
   // b stands for letter b - begin of the pattern whose letters hold it: set
