@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace divere {
 
@@ -24,17 +25,23 @@ void RuleFinder::Parse(const RuleSource& rows) {
     if (always) break;  // fires whenever it is reached: no row below it ever does
   }
   // A row whose pattern an earlier row has is shadowed by it: dropped. The
-  // rows in order of pattern, the earlier first among equal ones.
-  std::vector<std::uint32_t> order(candidates_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  auto pattern = [this](std::uint32_t i) -> const std::string& { return candidates_[i].substitution.Pattern; };
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const int c = pattern(a).compare(pattern(b));
-    return c < 0 || (c == 0 && a < b);
-  });
+  // rows kept so far are looked up by their pattern's hash in a table of
+  // their indices, open addressing, at most half full.
+  std::size_t slots = 16;
+  while (slots < 2 * candidates_.size()) slots *= 2;
+  constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+  std::vector<std::uint32_t> byPattern(slots, kEmpty);
   std::vector<bool> shadowed(candidates_.size(), false);
-  for (std::size_t j = 1; j < order.size(); ++j)
-    if (pattern(order[j]) == pattern(order[j - 1])) shadowed[order[j]] = true;
+  for (std::size_t i = 0; i < candidates_.size(); ++i) {
+    const std::string_view pattern = candidates_[i].substitution.Pattern;
+    std::size_t at = std::hash<std::string_view>{}(pattern) & (slots - 1);
+    for (; byPattern[at] != kEmpty; at = (at + 1) & (slots - 1))
+      if (candidates_[byPattern[at]].substitution.Pattern == pattern) {
+        shadowed[i] = true;
+        break;
+      }
+    if (!shadowed[i]) byPattern[at] = static_cast<std::uint32_t>(i);
+  }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < candidates_.size(); ++i)
     if (!shadowed[i]) {
