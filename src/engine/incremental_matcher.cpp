@@ -354,15 +354,18 @@ void IncrementalMatcher::ReplacedByBits(std::string_view work, const Rewrite& re
   const std::uint64_t runOn = ~firstBits_;
   const std::uint64_t* const bitsOf = bitsOf_.data();
   const char* const text = work.data();
+  auto next = [&](std::uint64_t state, char c) {
+    return (((state << 1) & runOn) | starts) & bitsOf[static_cast<unsigned char>(c)];
+  };
   std::uint64_t state = 0;
   std::size_t j = from;
   // Occurrences that end before p are known already.
-  for (; j < r.p && j < to; ++j) state = (((state << 1) & runOn) | starts) & bitsOf[static_cast<unsigned char>(text[j])];
+  for (; j < r.p && j < to; ++j) state = next(state, text[j]);
   std::uint64_t found = 0;  // bit i: pattern i occurs anew, at newStarts[i][0 .. newCount[i])
   std::size_t newStarts[64][kKept + 1];
   std::size_t newCount[64];
   for (; j < to; ++j) {
-    state = (((state << 1) & runOn) | starts) & bitsOf[static_cast<unsigned char>(text[j])];
+    state = next(state, text[j]);
     for (std::uint64_t ends = state & lastBits_; ends != 0; ends &= ends - 1) {
       const std::size_t i = patternOfBit_[std::countr_zero(ends)];
       const std::size_t start = j + 1 - lengths_[i];

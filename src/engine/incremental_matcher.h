@@ -19,10 +19,10 @@
 // again. So a step costs nothing for the rows below the one that fires,
 // however many there are.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,7 +103,8 @@ class IncrementalMatcher {
       wayFresh_ = fresh_;
       std::fill(std::begin(ways_), std::end(ways_), Way::kUnknown);
     }
-    const Way way = inserted < std::size(ways_) && ways_[inserted] != Way::kUnknown ? ways_[inserted] : ChooseWay(inserted);
+    const Way known = inserted < std::size(ways_) ? ways_[inserted] : Way::kUnknown;
+    const Way way = known != Way::kUnknown ? known : ChooseWay(inserted);
     const Rewrite r{p, removed, inserted};
     if (way == Way::kBits)
       ReplacedByBits(work, r);
@@ -172,7 +173,7 @@ class IncrementalMatcher {
   void ReplacedByPattern(std::string_view work, const Rewrite& r);
   void ReplacedByAutomaton(std::string_view work, const Rewrite& r);
   void ReplacedByBits(std::string_view work, const Rewrite& r);
-  // Records a new occurrence found by an automaton.
+  // Records a new occurrence found by the automaton.
   void Found(std::size_t index, std::size_t start) {
     NewOccurrences& fresh = new_[index];
     if (fresh.stamp != stamp_) {
@@ -220,10 +221,10 @@ class IncrementalMatcher {
   std::size_t wayFresh_ = npos;
   Way ways_[8] = {};
 
-  // The word-sized automaton of a small program (bits_ false: too big). Bit
-  // b stands for letter b - begin of the pattern whose letters hold it: set
-  // in state after a letter when that pattern's first letters up to it end
-  // there. Letters of pattern i are bits [bitsAbove_[i], bitsAbove_[i + 1]).
+  // The word-sized automaton of a small program (bits_ false: too big). Each
+  // pattern's letters are a run of bits, the patterns in order from bit 0;
+  // a bit is set in the state after a letter when the pattern's letters up
+  // to the one it stands for end there.
   bool bits_ = false;
   std::vector<std::uint64_t> bitsOf_;     // by letter: the bits that stand for it
   std::vector<std::uint64_t> bitsAbove_;  // bitsAbove_[i]: the bits of patterns [0, i)
