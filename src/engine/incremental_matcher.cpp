@@ -261,6 +261,13 @@ std::size_t IncrementalMatcher::AroundLong(std::size_t index, std::string_view w
     if (n == 0) SetLive(index, false);
     return;
   }
+  if (freshCount == 0 && horizon != npos && horizon >= removedEnd && r.removed == r.inserted) {
+    // Letters changed in place, none of the known occurrences among them,
+    // and none new: nothing moves, so nothing changes.
+    bool touched = false;
+    for (std::size_t j = 0; j < count; ++j) touched |= k.starts[j] >= firstNew && k.starts[j] < removedEnd;
+    if (!touched) return;
+  }
   // Those wholly before the rewrite, then the new ones, then those after the
   // removed letters, shifted; as many as are kept, and the horizon comes
   // back to the first one left out. The stretch where new ones can start,
