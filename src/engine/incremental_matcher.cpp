@@ -7,7 +7,7 @@
 
 namespace divere {
 
-void IncrementalMatcher::SetPatterns(std::vector<std::string> patterns, MatcherSettings settings) {
+void IncrementalMatcher::SetPatterns(std::vector<std::string_view> patterns, MatcherSettings settings) {
   patterns_ = std::move(patterns);
   settings_ = settings;
   const std::size_t n = patterns_.size();
@@ -26,19 +26,43 @@ void IncrementalMatcher::SetPatterns(std::vector<std::string> patterns, MatcherS
     keptBelow_[reach] = keep;
   }
   built_ = false;
+  wayFresh_ = npos;
   automaton_ = PatternAutomaton();
   overspent_ = 0;
-  if (settings_.search == OccurrenceSearch::kByAutomaton) {
-    automaton_.Build(patterns_, settings_.denseLimit);
-    built_ = true;
+  new_.clear();
+  bits_ = lengthsAbove_[n] <= 64;
+  bitsOf_.clear();
+  bitsAbove_.clear();
+  firstBits_ = lastBits_ = 0;
+  if (bits_) {
+    bitsOf_.assign(256, 0);
+    bitsAbove_.assign(n + 1, 0);
+    std::size_t b = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string_view pattern = patterns_[i];
+      for (std::size_t j = 0; j < pattern.size(); ++j, ++b) {
+        bitsOf_[static_cast<unsigned char>(pattern[j])] |= std::uint64_t{1} << b;
+        patternOfBit_[b] = static_cast<std::uint8_t>(i);
+        if (j == 0) firstBits_ |= std::uint64_t{1} << b;
+        if (j + 1 == pattern.size()) lastBits_ |= std::uint64_t{1} << b;
+      }
+      bitsAbove_[i + 1] = b == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
+    }
   }
+  if (settings_.search == OccurrenceSearch::kByAutomaton || (settings_.search == OccurrenceSearch::kByBits && !bits_))
+    BuildAutomaton();
   known_.assign(n, Knowledge{});
   live_.assign((n + 63) / 64, 0);
-  new_.assign(n, NewOccurrences{});
   stamp_ = 0;
   newlyFound_.clear();
   newlyFound_.reserve(n);
   Forget();
+}
+
+void IncrementalMatcher::BuildAutomaton() {
+  automaton_.Build(patterns_, settings_.denseLimit);
+  new_.assign(patterns_.size(), NewOccurrences{});
+  built_ = true;
 }
 
 void IncrementalMatcher::Covering::Then(std::size_t p, std::size_t oldEnd, std::size_t newEnd) {
@@ -69,7 +93,7 @@ void IncrementalMatcher::SetLive(std::size_t index, bool live) {
 // Searching past an unknown stretch, it remembers the next few occurrences
 // too, so that destroying the first one does not send it searching again.
 bool IncrementalMatcher::Probe(std::size_t index, std::string_view work) {
-  const std::string& pattern = patterns_[index];
+  const std::string_view pattern = patterns_[index];
   Knowledge& k = known_[index];
   if (k.count > 0 || pattern.empty()) return true;
   if (k.horizon != npos) {
@@ -201,37 +225,70 @@ std::size_t IncrementalMatcher::AroundLong(std::size_t index, std::string_view w
   // The first place where a new occurrence can start. A horizon up to there
   // means everything known lies before the rewrite and stays true.
   const std::size_t firstNew = r.p + 1 >= m ? r.p + 1 - m : 0;
-  if (k.horizon <= firstNew) return;
-  const std::size_t removedEnd = r.p + r.removed;  // in the word before
-  std::size_t kept = 0;                            // occurrences wholly before the rewrite: unchanged
-  while (kept < k.count && k.starts[kept] + m <= r.p) ++kept;
-  std::size_t after = kept;  // occurrences after the removed letters: shifted
-  while (after < k.count && k.starts[after] < removedEnd) ++after;
-  if (freshCount == 0 && after == kept && (r.removed == r.inserted || kept == k.count) && k.horizon == npos) {
-    if (k.count == 0) SetLive(index, false);  // known to occur nowhere: no longer looked at
-    return;                                   // none destroyed, none created, none moved
-  }
+  const std::size_t horizon = k.horizon;
+  if (horizon <= firstNew) return;
+  const std::size_t count = k.count;
+  // Everything known lies before the rewrite, and nothing new: nothing changes.
+  if (freshCount == 0 && horizon == npos && count > 0 && k.starts[count - 1] < firstNew) return;
 
-  // The stretch where new ones can start, [firstNew, insertedEnd), is known
-  // now; after it, what was known beyond the removed letters.
+  const std::size_t removedEnd = r.p + r.removed;    // in the word before
   const std::size_t insertedEnd = r.p + r.inserted;  // in the word after
-  if (k.horizon != npos) k.horizon = k.horizon >= removedEnd ? k.horizon - r.removed + r.inserted : insertedEnd;
-  std::size_t shifted[kKept];
-  std::size_t shiftedCount = 0;
-  for (std::size_t i = after; i < k.count; ++i) shifted[shiftedCount++] = k.starts[i] - r.removed + r.inserted;
-  // New occurrences, then the shifted ones, after those kept; as many as
-  // fit, and the horizon comes back to the first one left out.
-  std::size_t n = kept;
-  auto put = [&](std::size_t start) {
-    if (n < kKept)
-      k.starts[n++] = start;
-    else if (start < k.horizon)
-      k.horizon = start;
-  };
-  for (std::size_t j = 0; j < freshCount; ++j) put(fresh[j]);
-  for (std::size_t j = 0; j < shiftedCount; ++j) put(shifted[j]);
+  if (horizon == npos && count <= 1 && freshCount <= 1) {
+    // At most one known and at most one new, as for a marker: no merging.
+    std::size_t n = 0;
+    std::size_t first = 0, second = 0;
+    if (count == 1) {
+      const std::size_t s = k.starts[0];
+      if (s < firstNew) {
+        first = s;
+        n = 1;
+      } else if (s >= removedEnd) {
+        second = s - r.removed + r.inserted;  // after the new one, if any
+        n = 1;
+        if (freshCount == 0) first = second;
+      }
+    }
+    if (freshCount == 1) {
+      if (n == 1 && count == 1 && k.starts[0] < firstNew)
+        second = fresh[0];
+      else
+        first = fresh[0];
+      ++n;
+    }
+    k.starts[0] = first;
+    k.starts[1] = second;
+    k.count = n;
+    if (n == 0) SetLive(index, false);
+    return;
+  }
+  if (freshCount == 0 && horizon != npos && horizon >= removedEnd && r.removed == r.inserted) {
+    // Letters changed in place, none of the known occurrences among them,
+    // and none new: nothing moves, so nothing changes.
+    bool touched = false;
+    for (std::size_t j = 0; j < count; ++j) touched |= k.starts[j] >= firstNew && k.starts[j] < removedEnd;
+    if (!touched) return;
+  }
+  // Those wholly before the rewrite, then the new ones, then those after the
+  // removed letters, shifted; as many as are kept, and the horizon comes
+  // back to the first one left out. The stretch where new ones can start,
+  // [firstNew, insertedEnd), is known now; after it, what was known beyond
+  // the removed letters.
+  std::size_t merged[2 * kKept + 1];
+  std::size_t n = 0;
+  std::size_t i = 0;
+  while (i < count && k.starts[i] < firstNew) merged[n++] = k.starts[i++];
+  while (i < count && k.starts[i] < removedEnd) ++i;  // destroyed
+  for (std::size_t j = 0; j < freshCount; ++j) merged[n++] = fresh[j];
+  for (; i < count; ++i) merged[n++] = k.starts[i] - r.removed + r.inserted;
+  std::size_t h = horizon == npos ? npos : horizon >= removedEnd ? horizon - r.removed + r.inserted : insertedEnd;
+  if (n > kKept) {
+    h = std::min(h, merged[kKept]);
+    n = kKept;
+  }
+  for (std::size_t j = 0; j < n; ++j) k.starts[j] = merged[j];
   k.count = n;
-  if (n == 0 && k.horizon == npos) SetLive(index, false);
+  k.horizon = h;
+  if (n == 0 && h == npos) SetLive(index, false);
 }
 
 // Each pattern up to date looks at the places where it could start anew.
@@ -261,7 +318,7 @@ void IncrementalMatcher::ReplacedByPattern(std::string_view work, const Rewrite&
     const std::size_t firstNew = r.p + 1 >= m ? r.p + 1 - m : 0;
     if (live && known_[i].horizon <= firstNew) continue;  // new ones would lie past its horizon
     std::size_t fresh[kKept + 1];
-    const std::string& pattern = patterns_[i];
+    const std::string_view pattern = patterns_[i];
     const std::size_t count =
         isNear(pattern.front()) && isNear(pattern.back()) ? Around(i, work, firstNew, insertedEnd, fresh) : 0;
     if (!live) {
@@ -284,17 +341,70 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrit
   const std::size_t to = std::min(work.size(), insertedEnd + longest - 1);
   automaton_.Scan(work.data(), from, to, r.p, insertedEnd, [&](std::int32_t pattern, std::size_t end) {
     const auto i = static_cast<std::size_t>(pattern);
-    if (i >= fresh_) return;
-    const std::size_t start = end + 1 - lengths_[i];
-    NewOccurrences& fresh = new_[i];
-    if (fresh.stamp != stamp_) {
-      fresh.stamp = stamp_;
-      fresh.count = 0;
-      if (!Live(i)) newlyFound_.push_back(static_cast<std::uint32_t>(i));
-    }
-    if (fresh.count <= kKept) fresh.starts[fresh.count++] = start;
+    if (i < fresh_) Found(i, end + 1 - lengths_[i]);
   });
+  UpdateFound(r);
+}
 
+// The same pass with the word-sized automaton: only patterns up to date
+// start in it, and a pattern's last letter does not run on into the next.
+// A small program has at most 64 patterns that are not empty, so what it
+// found, and which patterns may occur, are single words too.
+void IncrementalMatcher::ReplacedByBits(std::string_view work, const Rewrite& rewrite) {
+  const Rewrite r = rewrite;  // a copy the updates cannot write through
+  const std::size_t fresh = fresh_;
+  const std::size_t longest = longestAbove_[fresh];
+  const std::size_t insertedEnd = r.p + r.inserted;
+  const std::size_t from = r.p >= longest - 1 ? r.p - (longest - 1) : 0;
+  const std::size_t to = std::min(work.size(), insertedEnd + longest - 1);
+  const std::uint64_t starts = firstBits_ & bitsAbove_[fresh];
+  const std::uint64_t runOn = ~firstBits_;
+  const std::uint64_t* const bitsOf = bitsOf_.data();
+  const char* const text = work.data();
+  auto next = [&](std::uint64_t state, char c) {
+    return (((state << 1) & runOn) | starts) & bitsOf[static_cast<unsigned char>(c)];
+  };
+  std::uint64_t state = 0;
+  std::size_t j = from;
+  // Occurrences that end before p are known already.
+  for (; j < r.p && j < to; ++j) state = next(state, text[j]);
+  std::uint64_t found = 0;  // bit i: pattern i occurs anew, at newStarts[i][0 .. newCount[i])
+  std::size_t newStarts[64][kKept + 1];
+  std::size_t newCount[64];
+  for (; j < to; ++j) {
+    state = next(state, text[j]);
+    for (std::uint64_t ends = state & lastBits_; ends != 0; ends &= ends - 1) {
+      const std::size_t i = patternOfBit_[std::countr_zero(ends)];
+      const std::size_t start = j + 1 - lengths_[i];
+      if (start >= insertedEnd) continue;
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if (!(found & bit)) {
+        found |= bit;
+        newCount[i] = 0;
+      }
+      if (newCount[i] <= kKept) newStarts[i][newCount[i]++] = start;
+    }
+  }
+  // (The empty pattern, the only one that can stand at 64, is left alone by Update anyway.)
+  const std::uint64_t live = live_[0];
+  const std::uint64_t upToDate = fresh >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << fresh) - 1;
+  for (std::uint64_t todo = (live | found) & upToDate; todo != 0; todo &= todo - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(todo));
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (!(found & bit)) {
+      Update(i, r, nullptr, 0);
+      continue;
+    }
+    if (!(live & bit)) {
+      // Known to occur nowhere: now exactly where it was found.
+      known_[i] = Knowledge{npos, 0, {}};
+      SetLive(i, true);
+    }
+    Update(i, r, newStarts[i], newCount[i]);
+  }
+}
+
+void IncrementalMatcher::UpdateFound(const Rewrite& r) {
   for (std::size_t w = 0; w * 64 < fresh_; ++w) {
     for (std::uint64_t bits = live_[w]; bits != 0; bits &= bits - 1) {
       const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
@@ -304,7 +414,7 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrit
       Update(i, r, fresh.starts, fresh.stamp == stamp_ ? fresh.count : 0);
     }
   }
-  // A pattern known to occur nowhere now occurs exactly where the scan found it.
+  // A pattern known to occur nowhere now occurs exactly where it was found.
   for (std::uint32_t i : newlyFound_) {
     known_[i] = Knowledge{npos, 0, {}};
     Update(i, r, new_[i].starts, new_[i].count);
@@ -312,45 +422,49 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrit
   }
 }
 
-void IncrementalMatcher::Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted) {
-  if (explored_ == 0) return;
-  // The patterns the last walk did not reach go stale from here on.
-  if (reach_ < fresh_) {
-    // Also the next few below the reach, up to kFreshLetters of them: the
-    // walk is likely to reach them again soon.
-    const std::size_t keep = keptBelow_[reach_];
-    if (keep < fresh_) {
-      layers_.push_back(StaleGroup{keep, Covering{}});
-      fresh_ = keep;
-    }
-    reach_ = fresh_;
-  }
-  if (!layers_.empty()) layers_.back().since.Then(p, p + removed, p + inserted);
+// The patterns below the last walk's reach go stale from here on, but for
+// the next few, up to kFreshLetters of them: the walk is likely to reach
+// them again soon.
+void IncrementalMatcher::GoStale() {
+  layers_.push_back(StaleGroup{keptBelow_[reach_], Covering{}});
+  fresh_ = keptBelow_[reach_];
+}
+
+// How the patterns up to date look for new occurrences around a rewrite
+// that puts in `inserted` letters. The choice holds while the same patterns
+// are up to date, unless it waits for the automaton to pay for itself.
+IncrementalMatcher::Way IncrementalMatcher::ChooseWay(std::size_t inserted) {
+  bool lasting = true;
+  const Way way = WayFor(inserted, lasting);
+  if (lasting && inserted < std::size(ways_)) ways_[inserted] = way;
+  return way;
+}
+
+IncrementalMatcher::Way IncrementalMatcher::WayFor(std::size_t inserted, bool& lasting) {
   const std::size_t longest = longestAbove_[fresh_];
-  if (longest == 0) return;
-  const Rewrite r{p, removed, inserted};
+  if (longest == 0) return Way::kNone;
   // What each way looks at: every place where a pattern up to date could
   // start anew (for a long one about as many letters), against every letter
-  // around the rewrite at about twice the cost of a place.
+  // around the rewrite at about twice the cost of a place (the word-sized
+  // automaton: once).
   const std::size_t byPattern = lengthsAbove_[fresh_] + fresh_ * inserted;
   const std::size_t byAutomaton = 2 * (2 * longest + inserted);
-  bool automaton = settings_.search == OccurrenceSearch::kByAutomaton;
-  if (settings_.search == OccurrenceSearch::kCheaper && byAutomaton < byPattern) {
+  const OccurrenceSearch search = settings_.search;
+  if (bits_ && (search == OccurrenceSearch::kByBits ||
+                (search == OccurrenceSearch::kCheaper && 2 * longest + inserted < byPattern)))
+    return Way::kBits;
+  bool automaton = search == OccurrenceSearch::kByAutomaton || search == OccurrenceSearch::kByBits;
+  if (search == OccurrenceSearch::kCheaper && byAutomaton < byPattern) {
     if (!built_) {
       // Built once the letters it would have saved pay for building it.
       const std::size_t letters = lengthsAbove_.back();
       overspent_ += byPattern - byAutomaton;
-      if (letters <= kMaxAutomatonLetters && overspent_ >= 32 * letters) {
-        automaton_.Build(patterns_, settings_.denseLimit);
-        built_ = true;
-      }
+      if (letters <= kMaxAutomatonLetters && overspent_ >= 32 * letters) BuildAutomaton();
+      lasting = built_ || letters > kMaxAutomatonLetters;  // else chosen afresh at every step until built
     }
     automaton = built_;
   }
-  if (automaton)
-    ReplacedByAutomaton(work, r);
-  else
-    ReplacedByPattern(work, r);
+  return automaton ? Way::kAutomaton : Way::kPattern;
 }
 
 }  // namespace divere

@@ -19,8 +19,10 @@
 // again. So a step costs nothing for the rows below the one that fires,
 // however many there are.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +33,14 @@ namespace divere {
 
 // How new occurrences are looked for after a rewrite: pattern by pattern
 // (cheap for a few patterns), or in one pass of the multi-pattern automaton
-// over the letters around the rewrite (cheap for many). kCheaper picks per
-// step, and builds the automaton only once it has paid for itself; the
-// others are for tests.
-enum class OccurrenceSearch { kCheaper, kByPattern, kByAutomaton };
+// over the letters around the rewrite (cheap for many). A small program
+// (at most 64 letters in its patterns) has its automaton as one machine
+// word, each pattern's letters a run of bits, which a pass advances by a
+// shift and two masks per letter. kCheaper picks per step, and builds the
+// automaton only once it has paid for itself; the others are for tests
+// (kByBits: the word-sized automaton wherever the program is small enough,
+// else the automaton).
+enum class OccurrenceSearch { kCheaper, kByPattern, kByAutomaton, kByBits };
 
 struct MatcherSettings {
   OccurrenceSearch search = OccurrenceSearch::kCheaper;
@@ -65,8 +71,9 @@ class IncrementalMatcher {
 
   // Takes a new list of patterns, none of them twice. An empty pattern
   // stands for a row that fires at every step, so it may only come last.
-  // Forgets the word.
-  void SetPatterns(std::vector<std::string> patterns, MatcherSettings settings = {});
+  // The matcher reads the patterns where they are, so they must outlive it
+  // or the next SetPatterns. Forgets the word.
+  void SetPatterns(std::vector<std::string_view> patterns, MatcherSettings settings = {});
 
   // Forgets everything known of the word: the next First searches afresh.
   void Forget() {
@@ -83,7 +90,29 @@ class IncrementalMatcher {
   // that First or the last Replaced saw was replaced by `inserted` letters;
   // `work` is the word after the rewrite. Patterns below the last hit of
   // First go stale.
-  void Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
+  void Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted) {
+    if (explored_ == 0) return;
+    if (reach_ < fresh_) {
+      // The patterns the last walk did not reach go stale from here on, but
+      // for the next few below it.
+      if (keptBelow_[reach_] < fresh_) GoStale();
+      reach_ = fresh_;
+    }
+    if (!layers_.empty()) layers_.back().since.Then(p, p + removed, p + inserted);
+    if (fresh_ != wayFresh_) {
+      wayFresh_ = fresh_;
+      std::fill(std::begin(ways_), std::end(ways_), Way::kUnknown);
+    }
+    const Way known = inserted < std::size(ways_) ? ways_[inserted] : Way::kUnknown;
+    const Way way = known != Way::kUnknown ? known : ChooseWay(inserted);
+    const Rewrite r{p, removed, inserted};
+    if (way == Way::kBits)
+      ReplacedByBits(work, r);
+    else if (way == Way::kAutomaton)
+      ReplacedByAutomaton(work, r);
+    else if (way == Way::kPattern)
+      ReplacedByPattern(work, r);
+  }
 
  private:
   // How many occurrences of a pattern are remembered.
@@ -134,12 +163,33 @@ class IncrementalMatcher {
   std::size_t AroundLong(std::size_t index, std::string_view work, std::size_t from, std::size_t to,
                          std::size_t* found) const;
   void CatchUp(std::size_t index, std::string_view work);
+  void GoStale();
+  // How Replaced looks for new occurrences: not yet chosen, no pattern up to
+  // date, or one of the ways.
+  enum class Way : std::uint8_t { kUnknown, kNone, kBits, kAutomaton, kPattern };
+  Way ChooseWay(std::size_t inserted);
+  // `lasting`: the choice holds while the same patterns are up to date.
+  Way WayFor(std::size_t inserted, bool& lasting);
   void ReplacedByPattern(std::string_view work, const Rewrite& r);
   void ReplacedByAutomaton(std::string_view work, const Rewrite& r);
+  void ReplacedByBits(std::string_view work, const Rewrite& r);
+  // Records a new occurrence found by the automaton.
+  void Found(std::size_t index, std::size_t start) {
+    NewOccurrences& fresh = new_[index];
+    if (fresh.stamp != stamp_) {
+      fresh.stamp = stamp_;
+      fresh.count = 0;
+      if (!Live(index)) newlyFound_.push_back(static_cast<std::uint32_t>(index));
+    }
+    if (fresh.count <= kKept) fresh.starts[fresh.count++] = start;
+  }
+  // Every pattern up to date, given the occurrences Found since stamp_ moved.
+  void UpdateFound(const Rewrite& r);
   bool Live(std::size_t index) const { return (live_[index / 64] >> (index % 64)) & 1; }
   void SetLive(std::size_t index, bool live);
+  void BuildAutomaton();
 
-  std::vector<std::string> patterns_;
+  std::vector<std::string_view> patterns_;
   std::vector<std::size_t> lengths_;       // the patterns' lengths, looked up at every step
   std::vector<std::size_t> lengthsAbove_;  // lengthsAbove_[i]: the sum of lengths_[0 .. i - 1]
   std::vector<std::size_t> longestAbove_;  // longestAbove_[i]: the longest of lengths_[0 .. i - 1]
@@ -166,7 +216,23 @@ class IncrementalMatcher {
   std::size_t reach_ = 0;
   std::vector<StaleGroup> layers_;
 
+  // How Replaced looks for new occurrences with wayFresh_ patterns up to
+  // date, by the number of letters put in.
+  std::size_t wayFresh_ = npos;
+  Way ways_[8] = {};
+
+  // The word-sized automaton of a small program (bits_ false: too big). Each
+  // pattern's letters are a run of bits, the patterns in order from bit 0;
+  // a bit is set in the state after a letter when the pattern's letters up
+  // to the one it stands for end there.
+  bool bits_ = false;
+  std::vector<std::uint64_t> bitsOf_;     // by letter: the bits that stand for it
+  std::vector<std::uint64_t> bitsAbove_;  // bitsAbove_[i]: the bits of patterns [0, i)
+  std::uint64_t firstBits_ = 0, lastBits_ = 0;  // each pattern's first and last letter
+  std::uint8_t patternOfBit_[64] = {};
+
   // What the last automaton pass found: valid where the stamp is stamp_.
+  // Sized when an automaton is made.
   std::vector<NewOccurrences> new_;
   std::uint64_t stamp_ = 0;
   std::vector<std::uint32_t> newlyFound_;  // patterns it found that occurred nowhere before

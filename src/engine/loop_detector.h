@@ -98,23 +98,10 @@ class LoopDetector {
  private:
   void Track(std::string_view word, std::size_t p, std::string_view removed, std::size_t inserted) {
     const std::size_t r = removed.size();
-    if (changed_ && p >= lo_ && p <= hi_ && kept_.size() < maxKept_) {
-      // Inside the stretch, or reaching past its end (a marker walking right).
-      if (p + r > hi_) {
-        kept_.append(removed.substr(hi_ - p));
-        oldHi_ += p + r - hi_;
-        hi_ = p + inserted;
-      } else {
-        hi_ = hi_ - r + inserted;
-      }
-    } else if (changed_ && p < lo_ && p + r >= lo_ && p + r <= hi_ && kept_.size() < maxKept_) {
-      // Reaching before its start (a marker walking left).
-      kept_.insert(0, removed.substr(0, lo_ - p));
-      hi_ = hi_ - r + inserted;
-      lo_ = p;
-    } else {
+    if (changed_ && p >= lo_ && p + r <= hi_)
+      hi_ = hi_ - r + inserted;  // inside the stretch: nothing more of the saved word to keep
+    else
       Widen(word, p, removed, inserted);
-    }
     if (prefix_ > p) prefix_ = p;
   }
   // The words have the same length: they differ only in [lo_, hi_).

@@ -23,11 +23,11 @@ std::int32_t PatternAutomaton::SparseNext(std::int32_t state, unsigned char c) c
   }
 }
 
-void PatternAutomaton::Build(const std::vector<std::string>& patterns, std::size_t denseLimit) {
+void PatternAutomaton::Build(const std::vector<std::string_view>& patterns, std::size_t denseLimit) {
   // The trie, first with each state's children in a list: its first child,
   // and each child's next sibling (-1 ends a list).
   std::size_t letters = 0;
-  for (const std::string& p : patterns) letters += p.size();
+  for (std::string_view p : patterns) letters += p.size();
   std::vector<std::int32_t> firstChild(1, -1), nextSibling(1, -1);
   std::vector<unsigned char> letterOfState(1, 0);
   firstChild.reserve(letters + 1);
@@ -39,7 +39,7 @@ void PatternAutomaton::Build(const std::vector<std::string>& patterns, std::size
   depth.reserve(letters + 1);
   longest_ = 0;
   for (std::size_t i = 0; i < patterns.size(); ++i) {
-    const std::string& p = patterns[i];
+    const std::string_view p = patterns[i];
     if (p.empty()) continue;
     longest_ = std::max(longest_, p.size());
     std::int32_t state = 0;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace divere {
@@ -20,7 +21,7 @@ class PatternAutomaton {
 
   // Builds the automaton over `patterns`; pattern i is reported as i. Empty
   // patterns are never reported; equal patterns must not be given twice.
-  void Build(const std::vector<std::string>& patterns, std::size_t denseLimit = kDenseLimit);
+  void Build(const std::vector<std::string_view>& patterns, std::size_t denseLimit = kDenseLimit);
 
   // The length of the longest pattern.
   std::size_t Longest() const { return longest_; }

@@ -26,6 +26,8 @@ inline const divere::MatcherSettings kEveryWay[] = {
     {divere::OccurrenceSearch::kByPattern, divere::PatternAutomaton::kDenseLimit, 1, 0},
     {divere::OccurrenceSearch::kByAutomaton, divere::PatternAutomaton::kDenseLimit, 8, 4096},
     {divere::OccurrenceSearch::kByAutomaton, 0, 8, 16},  // the sparse automaton
+    // The word-sized automaton, for programs of at most 64 pattern letters.
+    {divere::OccurrenceSearch::kByBits, divere::PatternAutomaton::kDenseLimit, 8, 4096},
 };
 
 struct Step {

@@ -49,6 +49,9 @@ TEST(RuleFinder, AgreesWithTheReferenceWhereIncrementalSearchIsHard) {
        Table({{"*a", "a*"}, {"*b", "b*"}, {"a*", "*A"}, {"b*", "*B"}, {"*", "."}, {"", "*"}}), "abba", "ABBA"},
       {"a row above the firing one that appears only later",
        Table({{"bc", "."}, {"ba", "ab"}}), "baaac", "aaa"},
+      {"rows whose pattern an earlier row has never fire, short and long ones",
+       Table({{"b", "."}, {a40, "L."}, {"ab", "x"}, {"b", "y"}, {a40, "y."}, {"c", "a"}, {"ab", "z"}}),
+       std::string(39, 'a') + "c", "L"},
   };
   for (const Case& c : cases) {
     for (const MatcherSettings& way : reference::kEveryWay) {
