@@ -189,8 +189,8 @@ void TzqCustomMemo::PaintLine(QPainter& p, int line) {
     return;
   }
   std::string_view text = Lines.Get(line);
-  // Without a handler every character is drawn in style 0.
-  std::string_view attrs = OnGetLineAttrs ? Lines.LineAttrs(line) : std::string_view();
+  // Without a handler or a provider every character is drawn in style 0.
+  std::string_view attrs = OnGetLineAttrs || Lines.Provider() ? Lines.LineAttrs(line) : std::string_view();
 
   // The visible part of the line, cut into the parts before, inside and
   // after the selection.

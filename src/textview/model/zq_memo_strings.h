@@ -21,7 +21,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "textview/model/zq_line_arena.h"
@@ -40,6 +42,19 @@ struct TLineProp {
   std::string Attrs;
 };
 
+// Lines that a read-only view shows without holding them: produced on
+// request, each with its attribute string.
+class TzqLineProvider {
+ public:
+  virtual ~TzqLineProvider() = default;
+  virtual int LineCount() const = 0;
+  // The text of line `index` (0 .. LineCount()-1) and its attribute string,
+  // one style index per character; empty attributes draw in style 0.
+  virtual void GetLine(int index, std::string& text, std::string& attrs) = 0;
+  // The length of the longest line, or more.
+  virtual int MaxLineLength() const = 0;
+};
+
 class TzqMemoStrings {
  public:
   TzqMemoStrings() = default;
@@ -55,7 +70,15 @@ class TzqMemoStrings {
   // the line directly instead of coming back to the view.
   bool DirectDelete = false;
 
-  int Count() const { return lines_.Count(); }
+  int Count() const { return provider_ ? provider_->LineCount() : lines_.Count(); }
+
+  // With a provider the store shows the provider's lines instead of its own,
+  // for a read-only view: Count, Get, LineAttrs and MaxLineLength come from
+  // it; every line's attributes are valid, and marking lines stale drops
+  // them from the few the store keeps as they were produced, so that they
+  // are asked for again. Null: back to the store's own lines.
+  void SetProvider(TzqLineProvider* provider);
+  TzqLineProvider* Provider() const { return provider_; }
   // Line `index` (checked). The view stays valid until the line changes.
   std::string_view Get(int index) const;
   std::string_view operator[](int index) const { return Get(index); }
@@ -201,6 +224,22 @@ class TzqMemoStrings {
   bool IsValid(int index) const;
   void SetValid(int index, bool value);
   void NoteStale(int index);
+
+  // A provider's line as it was produced. Lines are kept in two generations:
+  // a line stays where it is (its text and attributes readable through the
+  // views handed out) until two generations later, that is, for at least
+  // kProvidedLines further lines asked for.
+  struct Provided {
+    std::string text;
+    std::string attrs;
+  };
+  static constexpr std::size_t kProvidedLines = 512;
+  static constexpr std::size_t kProvidedBytes = std::size_t{64} << 20;
+  const Provided& Fetch(int index) const;
+  void DropProvided(int first, int last);
+  TzqLineProvider* provider_ = nullptr;
+  mutable std::unordered_map<int, std::unique_ptr<Provided>> fresh_, older_;
+  mutable std::size_t freshBytes_ = 0;
 
   // The table's pages live in the arena, which therefore comes first.
   TzqLineArena arena_;
