@@ -290,6 +290,9 @@ class TMainForm : public QMainWindow, public RunHost {
 
   std::string work_;               // the work string (CP1251), which WorkEdit shows and edits
   std::uint64_t workRevision_ = 0; // counts changes of work_ other than the run's rewrites
+  // The word's and the table's revisions at the protocol's last step: a step
+  // under others begins a new stretch of the protocol's record.
+  std::uint64_t protocolWork_ = 0, protocolTable_ = 0;
   bool workShown_ = true;          // WorkEdit shows work_
   int pendingCurrentRow_ = -1;     // a current-row change left for the next pass
   // Rows to repaint at the next pass: a run repaints the same one or two

@@ -123,7 +123,11 @@ void TMainForm::ClearProtocol() {
 
 void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
   // The protocol window shows the step at the next FlushRunView.
-  if (ProtocolWin) ProtocolWin->AddStep(row, s, workBefore, position);
+  if (!ProtocolWin) return;
+  const std::uint64_t work = WorkStringRevision(), table = Rules().Revision();
+  ProtocolWin->AddStep(row, s, workBefore, position, work == protocolWork_ && table == protocolTable_);
+  protocolWork_ = work;
+  protocolTable_ = table;
 }
 
 void TMainForm::RemoveLastStep() {

@@ -18,6 +18,12 @@ std::string Cp1251(const std::string& utf8) { return cp1251::FromUtf8(utf8).valu
 StepRecord::StepRecord(const Limits& limits)
     : limits_(limits), chunk_(std::max<std::size_t>(limits.ChunkSteps, 1)), spacing_(std::max<std::uint64_t>(limits.Spacing, 1)) {}
 
+void StepRecord::SetLimits(const Limits& limits) {
+  limits_ = limits;
+  chunk_ = std::max<std::size_t>(limits.ChunkSteps, 1);
+  Clear();
+}
+
 void StepRecord::Clear() {
   steps_ = 0;
   recorded_ = 0;
@@ -36,6 +42,7 @@ void StepRecord::Clear() {
   checkpointBytes_ = 0;
   spacing_ = std::max<std::uint64_t>(limits_.Spacing, 1);
   lastCheckpoint_ = 0;
+  lengthAfter_ = npos;
   std::string().swap(cache_);
   cacheStep_ = 0;
   cacheValid_ = false;
@@ -166,7 +173,7 @@ void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBe
   if (!Recording()) return;
   const std::string budget = std::to_string(limits_.Budget >> 20) + " МБ";
   try {
-    bool begin = !continues || segments_.empty();
+    bool begin = !continues || segments_.empty() || (lengthAfter_ != npos && workBefore.size() != lengthAfter_);
     bool conflict = false;
     std::uint32_t rule = 0;
     if (!begin) {
@@ -175,7 +182,7 @@ void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBe
     }
     if (begin) {
       if (workBefore.size() + kCheckpointRecord > limits_.Budget) {
-        Stop("слово длиннее, чем запись может хранить (" + budget + ")");
+        Stop("слово не помещается в " + budget);
         return;
       }
       BeginSegment(workBefore);
@@ -185,6 +192,7 @@ void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBe
     }
     PushEntry(rule, position);
     ++recorded_;
+    lengthAfter_ = LengthAfter(s, workBefore, position);
     if (!Fit()) {
       // Only the breaks' checkpoints are left, and they take more than the
       // budget: this step and the ones after it are counted, not recorded.
@@ -216,6 +224,12 @@ void StepRecord::EraseLastCheckpoint() {
 }
 
 void StepRecord::TakeBack() {
+  if (const Entry* e = EntryAt(recorded_ - 1); e && lengthAfter_ != npos) {
+    const Substitution& s = rules_[e->rule]->s;
+    lengthAfter_ = lengthAfter_ - s.Replacement.size() + (e->position == kFront ? 0 : s.Pattern.size());
+  } else {
+    lengthAfter_ = npos;
+  }
   --recorded_;
   if (!chunks_.empty()) {
     if ((recorded_ - chunkBase_) % chunk_ == 0) {

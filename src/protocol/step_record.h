@@ -65,10 +65,13 @@ class StepRecord {
 
   // Forgets every step and gives the memory back.
   void Clear();
+  // Other limits, for a record that starts afresh.
+  void SetLimits(const Limits& limits);
   // Records a step: row `row`, read as `s`, rewrites `workBefore` at
   // `position` (npos: in front). `continues`: the word is the one the
-  // previous step left and the table has not changed since; otherwise the
-  // step begins a segment. After recording stopped, only counts the step.
+  // previous step left and the table has not changed since; otherwise (and
+  // for a word of another length than the last step left) the step begins
+  // a segment. After recording stopped, only counts the step.
   void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position, bool continues);
   // Takes back the newest step (for a step back).
   void RemoveLastStep();
@@ -147,6 +150,10 @@ class StepRecord {
   std::uint64_t recentFrom_ = 0;
   std::uint64_t chunkBase_ = 0;  // the step of chunks_.front()[0]
   std::size_t recentBytes_ = 0;
+
+  // The length of the word after the last step, npos when not known: a word
+  // of another length did not come from it, whatever the caller says.
+  std::size_t lengthAfter_ = npos;
 
   std::map<std::uint64_t, Checkpoint> checkpoints_;
   std::size_t checkpointBytes_ = 0;

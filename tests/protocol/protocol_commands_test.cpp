@@ -128,7 +128,7 @@ TEST_F(ProtocolCommandsTest, StepBackTakesTheLastStepOutOfTheWindow) {
   RunHost& host = *form;
   host.RemoveLastStep();
   ASSERT_EQ(win->Memo->Lines.Count(), 2);
-  EXPECT_EQ(win->InfoList().Count(), 1u);
+  EXPECT_EQ(win->Record().Recorded(), 1u);
   EXPECT_EQ(win->Memo->CaretY, 1);
   host.AddStep(1, {"1", "0", false}, "011", 1);
   form->StepBtnClick();
@@ -190,7 +190,7 @@ TEST_F(ProtocolCommandsTest, RunStartsAFreshProtocol) {
   ASSERT_EQ(win->Memo->Lines.Count(), 2);
   EXPECT_EQ(win->Memo->Lines[0], "1: \"1\" -> \"0\"");
   EXPECT_EQ(win->Memo->Lines[1], "    \"1\" -> \"0\"");
-  EXPECT_EQ(win->InfoList().Count(), 1u);
+  EXPECT_EQ(win->Record().Recorded(), 1u);
 }
 
 }  // namespace

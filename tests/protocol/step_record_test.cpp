@@ -4,7 +4,6 @@
 
 #include <random>
 
-#include "protocol/protocol_recorder.h"
 
 using namespace divere;
 
@@ -64,27 +63,33 @@ void RunProgram(const std::vector<Substitution>& rows, std::string word, int max
   }
 }
 
-// The lines and colours the store-backed recorder keeps.
+// The lines and colours of each step as they were built when it was made,
+// from the word it was given.
 struct Reference {
-  TzqMemoStrings lines;
-  ProtocolRecorder recorder{lines};
-  Reference() {
-    lines.RawAdd("");
-    recorder.MeasureResident = [] { return std::size_t{0}; };
+  struct Lines {
+    std::string rule, work;
+    TInfo info;
+  };
+  std::vector<Lines> steps;
+  void AddStep(int row, const Substitution& s, std::string_view w, std::size_t at) {
+    Lines l;
+    FormatStep(row, s, w, at, l.rule, l.work, l.info);
+    steps.push_back(std::move(l));
   }
+  void RemoveLastStep() { steps.pop_back(); }
   void Expect(StepRecord& record, std::uint64_t i, const std::string& where) {
     std::string rule, work, attrs, want;
     TInfo info;
     record.StepLines(i, rule, work, info);
     const int line = static_cast<int>(2 * i);
-    ASSERT_EQ(rule, std::string(lines.Get(line))) << where << " step " << i;
-    ASSERT_EQ(work, std::string(lines.Get(line + 1))) << where << " step " << i;
+    ASSERT_EQ(rule, steps[i].rule) << where << " step " << i;
+    ASSERT_EQ(work, steps[i].work) << where << " step " << i;
     ProtocolLineAttrs(line + 1, work, &info, kStyles, attrs);
-    recorder.LineAttrs(line + 1, kStyles, want);
+    ProtocolLineAttrs(line + 1, work, &steps[i].info, kStyles, want);
     ASSERT_EQ(attrs, want) << where << " step " << i;
   }
   void ExpectAll(StepRecord& record, const std::string& where) {
-    const std::uint64_t n = recorder.InfoList().Count();
+    const std::uint64_t n = steps.size();
     ASSERT_EQ(record.Recorded(), n) << where;
     for (std::uint64_t i = 0; i < n; ++i) Expect(record, i, where + " ascending");
     for (std::uint64_t i = n; i-- > 0;) Expect(record, i, where + " descending");
@@ -101,7 +106,7 @@ TEST(StepRecord, LinesOnDemandEqualTheStoredLinesForEveryStep) {
       Reference ref;
       StepRecord record(limits);
       RunProgram(p.rows, p.word, p.steps, [&](int row, const Substitution& s, std::string_view w, std::size_t at) {
-        ref.recorder.AddStep(row, s, w, at);
+        ref.AddStep(row, s, w, at);
         record.AddStep(row, s, w, at, true);
       });
       EXPECT_TRUE(record.Recording()) << where;
@@ -111,14 +116,14 @@ TEST(StepRecord, LinesOnDemandEqualTheStoredLinesForEveryStep) {
       // Steps taken back and made again along the same run.
       const std::uint64_t back = std::min<std::uint64_t>(record.Recorded(), 7);
       for (std::uint64_t k = 0; k < back; ++k) {
-        ref.recorder.RemoveLastStep();
+        ref.RemoveLastStep();
         record.RemoveLastStep();
       }
       ref.ExpectAll(record, where + " after step back");
       std::string word = record.Recorded() > 0 ? record.WordBefore(record.Recorded()) : p.word;
       RunProgram(p.rows, word, static_cast<int>(back), [&](int row, const Substitution& s, std::string_view w,
                                                           std::size_t at) {
-        ref.recorder.AddStep(row, s, w, at);
+        ref.AddStep(row, s, w, at);
         record.AddStep(row, s, w, at, true);
       });
       ref.ExpectAll(record, where + " after stepping on");
@@ -137,7 +142,7 @@ TEST(StepRecord, EditsBetweenStepsBeginStretchesOfTheirOwn) {
     auto add = [&](bool continues) {
       return [&, continues, first = true](int row, const Substitution& s, std::string_view w,
                                           std::size_t at) mutable {
-        ref.recorder.AddStep(row, s, w, at);
+        ref.AddStep(row, s, w, at);
         record.AddStep(row, s, w, at, continues && !first);
         first = false;
       };
