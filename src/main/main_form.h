@@ -164,6 +164,10 @@ class TMainForm : public QMainWindow, public RunHost {
   void VMinMIClick(QAction* item);
   void ProtocolBtnClick();
   void StepBackMIClick();
+  // Shows step `step` (0-based) of the record as a step back to it would:
+  // the word before it, its row highlighted; Step and Step back go on from
+  // there. Steps that Step back can no longer reach are refused with a box.
+  void GoToStep(std::uint64_t step);
   void BreakpointMIClick();
   void ClearBreakpointsMIClick();
   void LoopCheckMIClick();
@@ -280,6 +284,7 @@ class TMainForm : public QMainWindow, public RunHost {
   void AfterRunCommand();
   void SetWorkEditText(const std::string& text);
   bool DeferViewChanges() const;
+  bool goingToStep_ = false;  // GoToStep steps back: the views show where it ends
 
   Dialogs& dialogs_;
   RunController runner_;

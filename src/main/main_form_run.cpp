@@ -73,7 +73,7 @@ void TMainForm::AfterRunCommand() {
 
 const RuleSource& TMainForm::Rules() { return ProgrGrid->Model(); }
 
-bool TMainForm::DeferViewChanges() const { return runner_.LoopActive() && passDepth_ == 0; }
+bool TMainForm::DeferViewChanges() const { return (runner_.LoopActive() && passDepth_ == 0) || goingToStep_; }
 
 void TMainForm::WorkStringChanged() {
   workShown_ = false;

@@ -1,6 +1,7 @@
 #include "protocol/protocol_win.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -20,6 +21,20 @@ QFont PixelFont(const QString& family, int pixels) {
   return f;
 }
 
+// The window's view: a double click goes to the step it lands on.
+class TProtocolMemo : public TzqSyntaxMemo {
+ public:
+  explicit TProtocolMemo(TProtocolWin* owner) : TzqSyntaxMemo(owner), owner_(owner) {}
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    TzqSyntaxMemo::mouseDoubleClickEvent(e);  // the caret is on the line clicked
+    if (e->button() == Qt::LeftButton) owner_->GoToLine(CaretY);
+  }
+
+ private:
+  TProtocolWin* owner_;
+};
 }  // namespace
 
 // The record's lines, as the view asks for them.
@@ -47,7 +62,7 @@ TProtocolWin::TProtocolWin(QWidget* owner) : QWidget(owner, Qt::Tool) {
 
   // The view fills the client area from the start, so that it follows the
   // steps at its real size also before the window is first shown.
-  Memo = new TzqSyntaxMemo(this);
+  Memo = new TProtocolMemo(this);
   Memo->setObjectName(QStringLiteral("Memo"));
   Memo->setGeometry(rect());
 
@@ -70,6 +85,9 @@ TProtocolWin::TProtocolWin(QWidget* owner) : QWidget(owner, Qt::Tool) {
   Memo->SetDelimiterStyle(TCharStyle{TRgb{0, 0, 255}, clWhite, 0});
   Memo->SetCommentStyle(TCharStyle{clSilver, clWhite, fsItalic});
   Memo->SetNumberStyle(TCharStyle{clNavy, clWhite, fsBold});
+  Memo->OnKeyDown = [this](TzqCustomMemo*, int& key, Qt::KeyboardModifiers shift) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && shift == Qt::NoModifier) GoToLine(Memo->CaretY);
+  };
   record_ = std::make_unique<ProtocolRecorder>();
 
   FormCreate();
@@ -104,6 +122,11 @@ void TProtocolWin::AddStep(int row, const Substitution& s, std::string_view work
 void TProtocolWin::RemoveLastStep() {
   record_->RemoveLastStep();
   ShowNewSteps();
+}
+
+void TProtocolWin::GoToLine(int line) {
+  if (line < 0 || record_->IsStopLine(line) || static_cast<std::uint64_t>(line) >= 2 * record_->Recorded()) return;
+  if (OnGoToStep) OnGoToStep(static_cast<std::uint64_t>(line) / 2);
 }
 
 void TProtocolWin::ShowNewSteps() {

@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,6 +57,12 @@ class TProtocolWin : public QWidget {
 
   // The user closed the window with its close box (the window is hidden).
   std::function<void()> OnClose;
+  // The user asked to see step `step` (0-based) in the main window: a double
+  // click or Enter on one of its two lines.
+  std::function<void(std::uint64_t step)> OnGoToStep;
+  // Asks for the step whose lines hold `line`; nothing for the lines saying
+  // that recording stopped, or for an empty protocol.
+  void GoToLine(int line);
 
  protected:
   void showEvent(QShowEvent* event) override;
