@@ -1,6 +1,8 @@
 #include "protocol/protocol_win.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QInputDialog>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -90,6 +92,27 @@ TProtocolWin::TProtocolWin(QWidget* owner) : QWidget(owner, Qt::Tool) {
   };
   record_ = std::make_unique<ProtocolRecorder>();
 
+  GoToStepMI = new QAction(QStringLiteral("Перейти к шагу…"), this);
+  GoToStepMI->setObjectName(QStringLiteral("GoToStepMI"));
+  GoToStepMI->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  GoToStepMI->setShortcutContext(Qt::WindowShortcut);
+  addAction(GoToStepMI);
+  connect(GoToStepMI, &QAction::triggered, this, [this] { GoToStepMIClick(); });
+  AskStepNumber = [this](std::uint64_t last) -> std::optional<std::uint64_t> {
+    const QString range = QStringLiteral("Номер шага, от 1 до %1:").arg(last);
+    QString label = range;
+    for (;;) {
+      bool ok = false;
+      const QString text =
+          QInputDialog::getText(this, QStringLiteral("Перейти к шагу"), label, QLineEdit::Normal, {}, &ok).trimmed();
+      if (!ok) return std::nullopt;
+      bool number = false;
+      const qulonglong n = text.toULongLong(&number);
+      if (number && n >= 1 && n <= last) return n;
+      label = QStringLiteral("«%1» — не номер шага.\n").arg(text) + range;
+    }
+  };
+
   FormCreate();
   lines_ = std::make_unique<Lines>(*record_, styles_);
   Memo->Lines.SetProvider(lines_.get());
@@ -127,6 +150,13 @@ void TProtocolWin::RemoveLastStep() {
 void TProtocolWin::GoToLine(int line) {
   if (line < 0 || record_->IsStopLine(line) || static_cast<std::uint64_t>(line) >= 2 * record_->Recorded()) return;
   if (OnGoToStep) OnGoToStep(static_cast<std::uint64_t>(line) / 2);
+}
+
+void TProtocolWin::GoToStepMIClick() {
+  const std::uint64_t last = record_->Recorded();
+  if (last == 0 || !AskStepNumber) return;
+  const std::optional<std::uint64_t> n = AskStepNumber(last);
+  if (n && *n >= 1 && *n <= last && OnGoToStep) OnGoToStep(*n - 1);
 }
 
 void TProtocolWin::ShowNewSteps() {

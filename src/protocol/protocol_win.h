@@ -13,11 +13,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "protocol/protocol_recorder.h"
+
+class QAction;
 
 namespace divere {
 
@@ -63,6 +66,12 @@ class TProtocolWin : public QWidget {
   // Asks for the step whose lines hold `line`; nothing for the lines saying
   // that recording stopped, or for an empty protocol.
   void GoToLine(int line);
+  // "Перейти к шагу…" (Ctrl+G): asks for a step's number and goes to it.
+  QAction* GoToStepMI;
+  void GoToStepMIClick();
+  // Asks for a step's number from 1 to `last`; nothing when the user
+  // cancels. Tests answer in its place.
+  std::function<std::optional<std::uint64_t>(std::uint64_t last)> AskStepNumber;
 
  protected:
   void showEvent(QShowEvent* event) override;

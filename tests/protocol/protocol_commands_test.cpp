@@ -196,7 +196,7 @@ TEST_F(ProtocolCommandsTest, RunStartsAFreshProtocol) {
   EXPECT_EQ(win->Record().Recorded(), 1u);
 }
 
-// A double click or Enter on a step's lines shows that step in the main
+// A double click or Enter on a step's lines, or its number after Ctrl+G, shows that step in the main
 // window as stepping back to it would: the word before it, its row
 // highlighted, the protocol up to it; Step then goes on along the same run.
 TEST_F(ProtocolCommandsTest, GoToStepShowsTheStepAndStepGoesOnFromThere) {
@@ -223,6 +223,12 @@ TEST_F(ProtocolCommandsTest, GoToStepShowsTheStepAndStepGoesOnFromThere) {
     const char* word;
     int row;
   } cases[] = {
+      {"Ctrl+G and the number 8",
+       [&] {
+         win->AskStepNumber = [](std::uint64_t last) { return last == 10 ? std::optional<std::uint64_t>(8) : std::nullopt; };
+         QTest::keyClick(win->Memo, Qt::Key_G, Qt::ControlModifier);
+       },
+       7, "caabbab", 1},
       {"Enter on the work line of step 7", [&] { win->Memo->SetCaretY(13), QTest::keyClick(win->Memo, Qt::Key_Return); },
        6, "caabbba", 1},
       {"a double click on the rule line of step 4",
