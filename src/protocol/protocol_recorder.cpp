@@ -114,9 +114,51 @@ void ProtocolRecorder::ViewLine(int lineNo, const ProtocolStyles& styles, std::s
     attrs.clear();
     return;
   }
-  Fill(static_cast<std::uint64_t>(lineNo) / 2);
-  text = lineNo % 2 == 0 ? ruleLine_ : workLine_;
+  const std::uint64_t step = static_cast<std::uint64_t>(lineNo) / 2;
+  if (lineNo % 2 == 0 && filled_ != step) {
+    // A rule line alone: the work line, which may be long, is not built.
+    const std::string* word = nullptr;
+    const StepRecord::Step st = record_.Locate(step, word);
+    FormatRuleLine(st.Row, *st.Rule, text);
+  } else {
+    Fill(step);
+    text = lineNo % 2 == 0 ? ruleLine_ : workLine_;
+  }
   ProtocolLineAttrs(lineNo, text, &info_, styles, attrs);
+}
+
+int ProtocolRecorder::ViewLineLength(int lineNo) const {
+  if (IsStopLine(lineNo) || lineNo < 0 || static_cast<std::uint64_t>(lineNo) >= 2 * record_.Recorded()) {
+    std::string text, attrs;
+    ViewLine(lineNo, ProtocolStyles{}, text, attrs);
+    return static_cast<int>(text.size());
+  }
+  const std::string* word = nullptr;
+  const StepRecord::Step st = record_.Locate(static_cast<std::uint64_t>(lineNo) / 2, word);
+  const std::size_t work = WorkLineLength(*st.Rule, *word, st.Position);
+  const std::size_t length = lineNo % 2 == 1 ? work : StepLinesLength(st.Row, *st.Rule, *word, st.Position) - work;
+  return static_cast<int>(std::min<std::size_t>(length, INT_MAX));
+}
+
+void ProtocolRecorder::ViewLinePart(int lineNo, int from, int count, const ProtocolStyles& styles, std::string& text,
+                                    std::string& attrs) const {
+  from = std::max(from, 0);
+  count = std::max(count, 0);
+  const bool workLine = lineNo >= 0 && lineNo % 2 == 1 && !IsStopLine(lineNo) &&
+                        static_cast<std::uint64_t>(lineNo) < 2 * record_.Recorded();
+  if (!workLine || filled_ == static_cast<std::uint64_t>(lineNo) / 2) {
+    ViewLine(lineNo, styles, text, attrs);
+    const auto cut = [&](std::string& s) {
+      s = static_cast<std::size_t>(from) < s.size() ? s.substr(from, count) : std::string();
+    };
+    cut(text);
+    cut(attrs);
+    return;
+  }
+  const std::string* word = nullptr;
+  const StepRecord::Step st = record_.Locate(static_cast<std::uint64_t>(lineNo) / 2, word);
+  const TInfo info = WorkLinePart(*st.Rule, *word, st.Position, from, count, text);
+  ProtocolLineAttrsPart(lineNo, WorkLineLength(*st.Rule, *word, st.Position), from, text.size(), &info, styles, attrs);
 }
 
 void ProtocolRecorder::LineAttrs(int lineNo, const ProtocolStyles& styles, std::string& attrs) const {

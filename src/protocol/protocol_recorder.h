@@ -66,6 +66,11 @@ class ProtocolRecorder {
   // The lines as a view shows them: one empty line when there are none.
   int ViewLineCount() const;
   void ViewLine(int lineNo, const ProtocolStyles& styles, std::string& text, std::string& attrs) const;
+  // The length of line `lineNo` and a part of it, for a view that shows
+  // only the columns in it: a long work line is not built whole.
+  int ViewLineLength(int lineNo) const;
+  void ViewLinePart(int lineNo, int from, int count, const ProtocolStyles& styles, std::string& text,
+                    std::string& attrs) const;
   // The longest line there has been since ClearProtocol (steps taken back
   // leave it as it was).
   int MaxLineLength() const { return maxLength_; }

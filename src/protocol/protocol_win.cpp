@@ -48,6 +48,10 @@ class TProtocolWin::Lines : public TzqLineProvider {
     record_.ViewLine(index, styles_, text, attrs);
   }
   int MaxLineLength() const override { return record_.MaxLineLength(); }
+  int LineLength(int index) override { return record_.ViewLineLength(index); }
+  void GetLinePart(int index, int from, int count, std::string& text, std::string& attrs) override {
+    record_.ViewLinePart(index, from, count, styles_, text, attrs);
+  }
 
  private:
   const ProtocolRecorder& record_;
@@ -170,7 +174,7 @@ void TProtocolWin::ShowNewSteps() {
   const int last = Memo->Lines.Count() - 1;
   Memo->SetCaretX(0);
   Memo->SetCaretY(last);
-  if (!record_->IsStopLine(last)) Memo->SetCaretX(static_cast<int>(Memo->Lines.Get(last).size()));
+  if (!record_->IsStopLine(last)) Memo->SetCaretX(Memo->Lines.Length(last));
   Memo->ResetSelection();
 }
 

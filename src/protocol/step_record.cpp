@@ -48,6 +48,8 @@ void StepRecord::Clear() {
   cacheValid_ = false;
 }
 
+std::string StepRecord::BudgetText() const { return std::to_string(limits_.Budget >> 20) + " МБ"; }
+
 void StepRecord::Stop(std::string why) {
   stopReason_ = Cp1251(why);
   if (stopReason_.empty()) stopReason_ = "-";
@@ -171,7 +173,6 @@ void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBe
                          bool continues) {
   ++steps_;
   if (!Recording()) return;
-  const std::string budget = std::to_string(limits_.Budget >> 20) + " МБ";
   try {
     bool begin = !continues || segments_.empty() || (lengthAfter_ != npos && workBefore.size() != lengthAfter_);
     bool conflict = false;
@@ -182,7 +183,7 @@ void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBe
     }
     if (begin) {
       if (workBefore.size() + kCheckpointRecord > limits_.Budget) {
-        Stop("слово не помещается в " + budget);
+        Stop("слово не помещается в " + BudgetText());
         return;
       }
       BeginSegment(workBefore);
@@ -199,7 +200,7 @@ void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBe
       TakeBack();
       while (!checkpoints_.empty() && checkpoints_.rbegin()->first >= recorded_) EraseLastCheckpoint();
       if (!segments_.empty() && segments_.back().first == recorded_) segments_.pop_back();
-      Stop("запись заняла " + budget);
+      Stop("запись заняла " + BudgetText());
     }
   } catch (const std::bad_alloc&) {
     Stop("не хватило памяти");
@@ -294,6 +295,12 @@ void StepRecord::ReplayTo(std::uint64_t i) {
 StepRecord::Step StepRecord::At(std::uint64_t i, std::string& word) {
   ReplayTo(i);
   word = cache_;
+  return StepAt(i);
+}
+
+StepRecord::Step StepRecord::Locate(std::uint64_t i, const std::string*& word) {
+  ReplayTo(i);
+  word = &cache_;
   return StepAt(i);
 }
 

@@ -93,6 +93,9 @@ class StepRecord {
   // Step `i` (< Recorded()) and, in `word`, the word before it. Steps read
   // in ascending order cost one replayed step each.
   Step At(std::uint64_t i, std::string& word);
+  // Step `i` (< Recorded()) and the word before it, which stays until the
+  // record is read or changed again.
+  Step Locate(std::uint64_t i, const std::string*& word);
   // The word before step `i`, or, for i == Recorded() > 0, after the last step.
   const std::string& WordBefore(std::uint64_t i);
   // The two protocol lines of step `i`, as the protocol shows them.
@@ -119,6 +122,7 @@ class StepRecord {
   };
 
   void Stop(std::string why);
+  std::string BudgetText() const;
   // Forgets the newest recorded step.
   void TakeBack();
   void EraseLastCheckpoint();

@@ -33,7 +33,7 @@ void TzqCustomMemo::SetCaretX(int x) {
   }
   if (CaretY >= 0 && CaretY < Lines.Count()) {
     // A provider's line stays as it is: the caret may stand past its end.
-    if (x > static_cast<int>(Lines.Get(CaretY).size()) && !Lines.Provider()) {
+    if (!Lines.Provider() && x > static_cast<int>(Lines.Get(CaretY).size())) {
       PadLine(CaretY, x);
       Lines.SetAttrsValid(CaretY, false);
       InvalidateLines(CaretY, CaretY);

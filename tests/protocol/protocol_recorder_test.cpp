@@ -186,3 +186,31 @@ TEST(ProtocolRecorder, LongStepHasTheLinesOfAShortOne) {
   rig.record.RemoveLastStep();
   EXPECT_EQ(rig.Lines(), std::vector<std::string>{""});
 }
+
+// A view that shows only some columns gets exactly those columns of the
+// lines and their colours, also of a work line that is never built whole.
+TEST(ProtocolRecorder, PartsOfLinesAreCutFromTheWholeLines) {
+  std::string word(3000, 'x');
+  word[1500] = 'a';
+  Rig rig;
+  rig.record.AddStep(12, {"a", "bcd", false}, word, 1500);
+  rig.record.AddStep(3, {"", "q", false}, "xy", kFront, false);
+  std::string whole, wholeAttrs, part, partAttrs;
+  for (int line = 0; line < 4; ++line) {
+    rig.record.ViewLine(line, kStyles, whole, wholeAttrs);
+    EXPECT_EQ(rig.record.ViewLineLength(line), static_cast<int>(whole.size()));
+    for (const auto& [from, count] : std::vector<std::pair<int, int>>{
+             {0, 80}, {1, 3}, {1500, 20}, {1504, 10}, {3000, 40}, {4500, 30}, {6000, 100}, {7000, 5}}) {
+      SCOPED_TRACE("line " + std::to_string(line) + " from " + std::to_string(from));
+      Rig fresh;  // nothing of the lines built yet: the part is built alone
+      fresh.record.AddStep(12, {"a", "bcd", false}, word, 1500);
+      fresh.record.AddStep(3, {"", "q", false}, "xy", kFront, false);
+      fresh.record.ViewLinePart(line, from, count, kStyles, part, partAttrs);
+      const auto cut = [&](const std::string& s) {
+        return static_cast<std::size_t>(from) < s.size() ? s.substr(from, count) : std::string();
+      };
+      EXPECT_EQ(part, cut(whole));
+      EXPECT_EQ(partAttrs, cut(wholeAttrs));
+    }
+  }
+}

@@ -147,7 +147,48 @@ const TzqMemoStrings::Provided& TzqMemoStrings::Fetch(int index) const {
   return *fresh_.emplace(index, std::move(line)).first->second;
 }
 
+int TzqMemoStrings::Length(int index) const {
+  CheckIndex(index);
+  if (!provider_) return static_cast<int>(lines_[index].len);
+  if (auto it = fresh_.find(index); it != fresh_.end()) return static_cast<int>(it->second->text.size());
+  if (auto it = lengths_.find(index); it != lengths_.end()) return it->second;
+  if (lengths_.size() >= kProvidedLines) lengths_.clear();
+  return lengths_[index] = provider_->LineLength(index);
+}
+
+void TzqMemoStrings::Part(int index, int from, int count, std::string_view& text, std::string_view& attrs) const {
+  CheckIndex(index);
+  from = std::max(from, 0);
+  count = std::max(count, 0);
+  const auto cut = [&](std::string_view s) {
+    return static_cast<std::size_t>(from) < s.size() ? s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count))
+                                                     : std::string_view();
+  };
+  if (!provider_) {
+    text = cut(TextOf(lines_[index]));
+    attrs = cut(AttrsOf(lines_[index]));
+    return;
+  }
+  if (auto it = fresh_.find(index); it != fresh_.end()) {
+    text = cut(it->second->text);
+    attrs = cut(it->second->attrs);
+    return;
+  }
+  if (part_.index != index || part_.from != from || part_.count != count) {
+    part_.index = -1;
+    provider_->GetLinePart(index, from, count, part_.text, part_.attrs);
+    part_.index = index;
+    part_.from = from;
+    part_.count = count;
+  }
+  text = part_.text;
+  attrs = part_.attrs;
+}
+
 void TzqMemoStrings::DropProvided(int first, int last) {
+  if (part_.index >= first && part_.index <= last) part_.index = -1;
+  for (auto it = lengths_.begin(); it != lengths_.end();)
+    it = it->first >= first && it->first <= last ? lengths_.erase(it) : std::next(it);
   for (auto* lines : {&fresh_, &older_})
     for (auto it = lines->begin(); it != lines->end();)
       it = it->first >= first && it->first <= last ? lines->erase(it) : std::next(it);

@@ -53,6 +53,20 @@ class TzqLineProvider {
   virtual void GetLine(int index, std::string& text, std::string& attrs) = 0;
   // The length of the longest line, or more.
   virtual int MaxLineLength() const = 0;
+  // The length of line `index`, and `count` characters of it from column
+  // `from` (fewer at its end) with their attributes: what a view paints of
+  // a line far longer than its width. By default cut from GetLine.
+  virtual int LineLength(int index) {
+    std::string text, attrs;
+    GetLine(index, text, attrs);
+    return static_cast<int>(text.size());
+  }
+  virtual void GetLinePart(int index, int from, int count, std::string& text, std::string& attrs) {
+    GetLine(index, text, attrs);
+    const auto cut = [&](std::string& s) { s = from < static_cast<int>(s.size()) ? s.substr(from, count) : std::string(); };
+    cut(text);
+    cut(attrs);
+  }
 };
 
 class TzqMemoStrings {
@@ -79,6 +93,12 @@ class TzqMemoStrings {
   // are asked for again. Null: back to the store's own lines.
   void SetProvider(TzqLineProvider* provider);
   TzqLineProvider* Provider() const { return provider_; }
+  // The length of line `index` (checked), without its text for a provider's line.
+  int Length(int index) const;
+  // `count` characters of line `index` (checked) from column `from`, fewer
+  // at its end, and their attributes; valid until the next call for another
+  // line part or a change of the lines.
+  void Part(int index, int from, int count, std::string_view& text, std::string_view& attrs) const;
   // Line `index` (checked). The view stays valid until the line changes.
   std::string_view Get(int index) const;
   std::string_view operator[](int index) const { return Get(index); }
@@ -240,6 +260,13 @@ class TzqMemoStrings {
   TzqLineProvider* provider_ = nullptr;
   mutable std::unordered_map<int, std::unique_ptr<Provided>> fresh_, older_;
   mutable std::size_t freshBytes_ = 0;
+  // The part of a provider's line asked for last, and lengths asked for.
+  struct ProvidedPart {
+    int index = -1, from = 0, count = 0;
+    std::string text, attrs;
+  };
+  mutable ProvidedPart part_;
+  mutable std::unordered_map<int, int> lengths_;
 
   // The table's pages live in the arena, which therefore comes first.
   TzqLineArena arena_;
