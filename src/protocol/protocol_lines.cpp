@@ -25,6 +25,19 @@ Rewritten Where(const Substitution& s, std::string_view workBefore, std::size_t 
   return {position, std::min(s.Pattern.size(), workBefore.size() - position)};
 }
 
+// Where the coloured words stand in the work line. P is the 1-based match
+// position, 1 when the replacement went in front; the old word starts at
+// column 6 and the new one at L + 12.
+TInfo InfoOf(const Substitution& s, std::string_view workBefore, const Rewritten& r) {
+  const int p = static_cast<int>(r.at) + 1;
+  TInfo info;
+  info.PatternPos = p + 5;
+  info.PatternLength = static_cast<int>(r.removed);
+  info.ReplacementPos = static_cast<int>(workBefore.size()) + 11 + p;
+  info.ReplacementLength = static_cast<int>(s.Replacement.size());
+  return info;
+}
+
 char* Put(char* out, std::string_view text) {
   if (!text.empty()) std::memcpy(out, text.data(), text.size());
   return out + text.size();
@@ -62,16 +75,7 @@ TInfo WriteWorkLine(const Substitution& s, std::string_view workBefore, std::siz
   out = Put(out, s.Replacement);
   out = Put(out, workBefore.substr(r.at + r.removed));
   *out = '"';
-
-  // P is the 1-based match position, 1 when the replacement went in front;
-  // the old word starts at column 6 and the new one at L + 12.
-  const int p = static_cast<int>(r.at) + 1;
-  TInfo info;
-  info.PatternPos = p + 5;
-  info.PatternLength = static_cast<int>(r.removed);
-  info.ReplacementPos = static_cast<int>(workBefore.size()) + 11 + p;
-  info.ReplacementLength = static_cast<int>(s.Replacement.size());
-  return info;
+  return InfoOf(s, workBefore, r);
 }
 
 TInfo WorkLinePart(const Substitution& s, std::string_view workBefore, std::size_t position, std::size_t from,
@@ -90,13 +94,7 @@ TInfo WorkLinePart(const Substitution& s, std::string_view workBefore, std::size
     }
     at = end;
   }
-  const int p = static_cast<int>(r.at) + 1;
-  TInfo info;
-  info.PatternPos = p + 5;
-  info.PatternLength = static_cast<int>(r.removed);
-  info.ReplacementPos = static_cast<int>(workBefore.size()) + 11 + p;
-  info.ReplacementLength = static_cast<int>(s.Replacement.size());
-  return info;
+  return InfoOf(s, workBefore, r);
 }
 
 void FormatStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
