@@ -310,6 +310,7 @@ BENCHMARK(BM_Protocol_Runaway)
     ->ArgNames({"steps", "protocol_shown"})
     ->Args({20000000, 1})
     ->Args({20000000, 0})
+    ->Args({240000000, 1})  // about a minute at full speed
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

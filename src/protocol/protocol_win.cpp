@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <exception>
+
 #include "platform/window_place.h"
 #include "textview/zq_syntax_memo.h"
 
@@ -43,14 +45,32 @@ class TProtocolMemo : public TzqSyntaxMemo {
 class TProtocolWin::Lines : public TzqLineProvider {
  public:
   Lines(const ProtocolRecorder& record, const ProtocolStyles& styles) : record_(record), styles_(styles) {}
+  // A line the record cannot replay (it never should) shows empty rather
+  // than failing the paint.
   int LineCount() const override { return record_.ViewLineCount(); }
   void GetLine(int index, std::string& text, std::string& attrs) override {
-    record_.ViewLine(index, styles_, text, attrs);
+    try {
+      record_.ViewLine(index, styles_, text, attrs);
+    } catch (const std::exception&) {
+      text.clear();
+      attrs.clear();
+    }
   }
   int MaxLineLength() const override { return record_.MaxLineLength(); }
-  int LineLength(int index) override { return record_.ViewLineLength(index); }
+  int LineLength(int index) override {
+    try {
+      return record_.ViewLineLength(index);
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
   void GetLinePart(int index, int from, int count, std::string& text, std::string& attrs) override {
-    record_.ViewLinePart(index, from, count, styles_, text, attrs);
+    try {
+      record_.ViewLinePart(index, from, count, styles_, text, attrs);
+    } catch (const std::exception&) {
+      text.clear();
+      attrs.clear();
+    }
   }
 
  private:
