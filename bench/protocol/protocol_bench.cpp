@@ -1,12 +1,13 @@
 // The protocol window with long protocols: resident memory per recorded
 // step, clearing a protocol of a million lines, the first paint after a long
-// run made while the window was hidden, and a runaway program in the main
-// window, which must stay below its memory cap and go on running. Memory
-// figures are resident memory, measured; run each benchmark in a fresh
-// process:
+// run made while the window was hidden, a runaway program in the main
+// window, which must stay within its memory and go on running, and any step
+// of a long record shown on request. Memory figures are resident memory,
+// measured; run each benchmark in a fresh process:
 //
 //   build-rel/bench/protocol/protocol_bench --benchmark_filter=BM_Protocol_BytesPerStep
-//   (likewise BM_Protocol_Clear, BM_Protocol_FirstPaint, BM_Protocol_HugeStep, BM_Protocol_Runaway)
+//   (likewise BM_Protocol_Clear, BM_Protocol_FirstPaint, BM_Protocol_HugeStep, BM_Protocol_Runaway,
+//   BM_Record_AnyStep)
 //
 // On a machine shared with other work the wall clock counts their turns too;
 // the cpu figures are this thread's own.
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "main/main_form.h"
@@ -33,6 +35,7 @@
 #include "platform/fake_dialogs.h"
 #include "protocol/protocol_win.h"
 #include "protocol/resident_memory.h"
+#include "protocol/step_record.h"
 #include "textview/zq_syntax_memo.h"
 
 namespace divere {
@@ -112,7 +115,7 @@ void BM_Protocol_BytesPerStep(benchmark::State& state) {
     const double after = ResidentMB();
     state.counters["bytes_per_step"] = (after - before) * kMB / static_cast<double>(steps);
     state.counters["ns_per_step"] = seconds / static_cast<double>(steps) * 1e9;
-    state.counters["recorded"] = static_cast<double>(w.win.InfoList().Count());
+    state.counters["recorded"] = static_cast<double>(w.win.Record().Recorded());
   }
 }
 
@@ -138,7 +141,7 @@ void BM_Protocol_Clear(benchmark::State& state) {
 
 // Showing the window after a run of 500,000 steps made while it was hidden
 // (it had been shown and hidden before): the time until its first paint has
-// been made, the last line coloured.
+// been made, the lines in view made and coloured.
 void BM_Protocol_FirstPaint(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -151,8 +154,9 @@ void BM_Protocol_FirstPaint(benchmark::State& state) {
     const auto t0 = Clock::now();
     const double c0 = ThreadCpuSeconds();
     w->win.show();
-    while (!w->win.Memo->Lines.AttrsValid(last) && Seconds(Clock::now() - t0) < 10)
-      QApplication::processEvents();
+    QApplication::processEvents();
+    w->win.Memo->repaint();
+    if (w->win.Memo->LastVisibleLine() < last) state.SkipWithError("the newest step is not in view");
     state.SetIterationTime(Seconds(Clock::now() - t0));
     state.counters["cpu_ms"] = (ThreadCpuSeconds() - c0) * 1e3;
     state.counters["lines"] = w->win.Memo->Lines.Count();
@@ -187,35 +191,28 @@ void BM_Protocol_HugeStep(benchmark::State& state) {
     state.SetIterationTime(seconds);
     worst = std::max(worst, seconds * 1e3);
     worstPass = std::max(worstPass, Seconds(Clock::now() - t1) * 1e3);
-    if (w.win.InfoList().Count() != 2) state.SkipWithError("the step was not recorded");
+    if (w.win.Record().Recorded() != 2) state.SkipWithError("the step was not recorded");
   }
   state.counters["worst_ms"] = worst;
   state.counters["worst_pass_ms"] = worstPass;  // showing the step in the hidden window
 }
 
-// The main window, stopping its run once a given number of steps followed
-// the end of recording.
+// The main window, stopping its run after a given number of steps.
 class RunawayForm : public TMainForm {
  public:
   using TMainForm::TMainForm;
-  long long StepsAfterCap = 0;  // steps to run on after recording stopped; 0: to the end
-  long long CapStep = 0;        // the step at which recording stopped
-  Clock::time_point CapTime;
+  long long StopAfter = 0;  // steps to run; 0: to the end
+  long long Steps = 0;
   void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) override {
     TMainForm::AddStep(row, s, workBefore, position);
-    const ProtocolRecorder& r = ProtocolWin->Record();
-    if (CapStep == 0 && !r.Recording()) {
-      CapStep = static_cast<long long>(r.StepCount());
-      CapTime = Clock::now();
-    }
-    if (StepsAfterCap > 0 && CapStep > 0 && static_cast<long long>(r.StepCount()) - CapStep >= StepsAfterCap)
-      Runner().StopBtnClick();
+    if (++Steps == StopAfter) Runner().StopBtnClick();
   }
 };
 
-// "1" -> "1" on "1011" at "Очень быстро", the protocol window shown: the
-// program's peak resident memory, the speed before and after recording
-// stopped, and the resident memory once the next Run has started afresh.
+// "1" -> "1" on "1011" at "Очень быстро", the protocol window shown or
+// hidden: the program's peak resident memory, the speed, and the resident
+// memory once the next Run has started afresh. Recording never stops: the
+// record stays within its budget.
 void BM_Protocol_Runaway(benchmark::State& state) {
   for (auto _ : state) {
     FakeDialogs dialogs;
@@ -223,12 +220,12 @@ void BM_Protocol_Runaway(benchmark::State& state) {
     TProtocolWin win(&form);
     form.SetProtocolWin(&win);
     form.show();
-    form.ProtocolBtnClick();
+    if (state.range(1) != 0) form.ProtocolBtnClick();
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
     form.VMaxMI->trigger();
     form.ProgrGrid->Model().SetRows({{"1", "1", ""}});
     form.WorkEdit->setText(QStringLiteral("1011"));
-    form.StepsAfterCap = state.range(0);
+    form.StopAfter = state.range(0);
     const double start = ResidentMB();
     ResetPeak();
     const auto t0 = Clock::now();
@@ -236,27 +233,67 @@ void BM_Protocol_Runaway(benchmark::State& state) {
     const auto t1 = Clock::now();
     state.SetIterationTime(Seconds(t1 - t0));
     const double peak = PeakMB();
-    const double atEnd = ResidentMB();
     const ProtocolRecorder& r = win.Record();
     const std::string last(r.Line(r.LineCount() - 1));
     std::printf("last line: %s\n", cp1251::ToUtf8(last).c_str());
 
     state.counters["start_MB"] = start;
     state.counters["peak_MB"] = peak;
-    state.counters["end_MB"] = atEnd;
-    state.counters["recorded_steps"] = static_cast<double>(r.InfoList().Count());
-    state.counters["cap_step"] = static_cast<double>(form.CapStep);
+    state.counters["record_MB"] = static_cast<double>(r.Steps().Bytes()) / kMB;
+    state.counters["recorded_steps"] = static_cast<double>(r.Recorded());
     state.counters["steps"] = static_cast<double>(r.StepCount());
-    const double before = Seconds(form.CapTime - t0), after = Seconds(t1 - form.CapTime);
-    state.counters["steps_per_s_recording"] = static_cast<double>(form.CapStep) / before;
-    state.counters["steps_per_s_after_cap"] = static_cast<double>(r.StepCount() - form.CapStep) / after;
+    state.counters["steps_per_s"] = static_cast<double>(r.StepCount()) / Seconds(t1 - t0);
 
     // The next Run: a program that ends at once; its fresh protocol holds one step.
     form.ProgrGrid->Model().SetRows({{"1", ".0", ""}});
-    form.StepsAfterCap = 0;
+    form.StopAfter = 0;
     form.RunBtnClick();
     state.counters["next_run_lines"] = static_cast<double>(r.LineCount());
     state.counters["after_next_run_MB"] = ResidentMB();
+  }
+}
+
+// A record of `steps` steps on a word of `length` letters, two rows handing
+// a letter in its middle back and forth, as a runaway run makes it; then the
+// lines of steps far apart, each asked for with nothing replayed near it, as
+// a go-to-step asks: the worst and the mean time, and what the record holds.
+void BM_Record_AnyStep(benchmark::State& state) {
+  const auto steps = static_cast<std::uint64_t>(state.range(0));
+  const auto length = static_cast<std::size_t>(state.range(1));
+  const Substitution ab{"a", "b", false}, ba{"b", "a", false};
+  for (auto _ : state) {
+    StepRecord record;
+    std::string word(length, 'x');
+    const std::size_t mid = length / 2;
+    word[mid] = 'a';
+    const auto r0 = Clock::now();
+    for (std::uint64_t i = 0; i < steps; ++i) {
+      const bool a = word[mid] == 'a';
+      record.AddStep(a ? 1 : 2, a ? ab : ba, word, mid, true);
+      word[mid] = a ? 'b' : 'a';
+    }
+    const double recordSeconds = Seconds(Clock::now() - r0);
+    std::mt19937_64 random(42);
+    std::string rule, work;
+    TInfo info;
+    double worst = 0, sum = 0;
+    const int asks = 20;
+    for (int k = 0; k < asks; ++k) {
+      const std::uint64_t at = random() % steps;
+      const auto t0 = Clock::now();
+      record.StepLines(at, rule, work, info);
+      const double ms = Seconds(Clock::now() - t0) * 1e3;
+      worst = std::max(worst, ms);
+      sum += ms;
+    }
+    state.SetIterationTime(sum / 1e3);
+    state.counters["worst_ms"] = worst;
+    state.counters["mean_ms"] = sum / asks;
+    state.counters["record_MB"] = static_cast<double>(record.Bytes()) / kMB;
+    state.counters["checkpoints"] = static_cast<double>(record.CheckpointCount());
+    state.counters["recent_steps"] = static_cast<double>(steps - record.RecentFrom());
+    state.counters["record_ns_per_step"] = recordSeconds / static_cast<double>(steps) * 1e9;
+    if (!record.Recording()) state.SkipWithError("recording stopped");
   }
 }
 
@@ -269,7 +306,21 @@ BENCHMARK(BM_Protocol_BytesPerStep)
 BENCHMARK(BM_Protocol_Clear)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Protocol_FirstPaint)->Arg(500000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Protocol_HugeStep)->Arg(32 << 20)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Protocol_Runaway)->Arg(2000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Protocol_Runaway)
+    ->ArgNames({"steps", "protocol_shown"})
+    ->Args({20000000, 1})
+    ->Args({20000000, 0})
+    ->Args({240000000, 1})  // about a minute at full speed
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Record_AnyStep)
+    ->ArgNames({"steps", "word"})
+    ->Args({1000000000, 4})
+    ->Args({2000000, 32 << 20})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace divere

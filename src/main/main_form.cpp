@@ -557,6 +557,7 @@ void TMainForm::SetProtocolWin(TProtocolWin* win) {
   if (!win) return;
   // Closed with its own close box, the window is hidden: the menu says so.
   win->OnClose = [this] { ProtocolMI->setChecked(false); };
+  win->OnGoToStep = [this](std::uint64_t step) { GoToStep(step); };
   ProtocolMI->setChecked(win->isVisible());
 }
 

@@ -179,6 +179,10 @@ class TMainForm : public QMainWindow, public RunHost {
   void VMinMIClick(QAction* item);
   void ProtocolBtnClick();
   void StepBackMIClick();
+  // Shows step `step` (0-based) of the record as a step back to it would:
+  // the word before it, its row highlighted; Step and Step back go on from
+  // there. Steps that Step back can no longer reach are refused with a box.
+  void GoToStep(std::uint64_t step);
   void BreakpointMIClick();
   void ClearBreakpointsMIClick();
   void LoopCheckMIClick();
@@ -318,6 +322,7 @@ class TMainForm : public QMainWindow, public RunHost {
   void AfterRunCommand();
   void SetWorkEditText(const std::string& text);
   bool DeferViewChanges() const;
+  bool goingToStep_ = false;  // GoToStep steps back: the views show where it ends
 
   Dialogs& dialogs_;
   RunController runner_;
@@ -328,6 +333,9 @@ class TMainForm : public QMainWindow, public RunHost {
 
   std::string work_;               // the work string (CP1251), which WorkEdit shows and edits
   std::uint64_t workRevision_ = 0; // counts changes of work_ other than the run's rewrites
+  // The word's and the table's revisions at the protocol's last step: a step
+  // under others begins a new stretch of the protocol's record.
+  std::uint64_t protocolWork_ = 0, protocolTable_ = 0;
   bool workShown_ = true;          // WorkEdit shows work_
   int pendingCurrentRow_ = -1;     // a current-row change left for the next pass
   // Rows to repaint at the next pass: a run repaints the same one or two

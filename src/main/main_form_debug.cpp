@@ -2,6 +2,7 @@
 // breakpoints on rows, the loop check, and checking the program on a set of
 // words. Every one of them is off or empty until the user turns to it.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -112,6 +113,27 @@ void TMainForm::StepBackMIClick() {
   FlushRunView();
   SetStopReason({});
   runner_.StepBackBtnClick();
+  AfterRunCommand();
+}
+
+void TMainForm::GoToStep(std::uint64_t step) {
+  if (runner_.LoopActive() || step >= runner_.StepCount()) return;
+  const std::uint64_t back = runner_.StepCount() - step;
+  if (back > runner_.StepsBack() || !runner_.CanStepBack()) {
+    ShowInfo("Шаг " + std::to_string(step + 1) +
+             " уже нельзя показать: перейти можно к шагам, которые ещё отменяет команда «Шаг назад».");
+    return;
+  }
+  ProgrGrid->HideEditor();
+  FlushRunView();
+  SetStopReason({});
+  // One step back after another, the views shown once, where they end.
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  goingToStep_ = true;
+  for (std::uint64_t k = 0; k < back && runner_.CanStepBack(); ++k) runner_.StepBackBtnClick();
+  goingToStep_ = false;
+  QApplication::restoreOverrideCursor();
+  FlushRunView();
   AfterRunCommand();
 }
 

@@ -95,7 +95,7 @@ void TMainForm::AfterRunCommand() {
 
 const RuleSource& TMainForm::Rules() { return ProgrGrid->Model(); }
 
-bool TMainForm::DeferViewChanges() const { return runner_.LoopActive() && passDepth_ == 0; }
+bool TMainForm::DeferViewChanges() const { return (runner_.LoopActive() && passDepth_ == 0) || goingToStep_; }
 
 void TMainForm::WorkStringChanged() {
   workShown_ = false;
@@ -190,7 +190,11 @@ void TMainForm::ClearProtocol() {
 void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
   stepRevision_ = workRevision_;  // the word the step's letters go into
   // The protocol window shows the step at the next FlushRunView.
-  if (ProtocolWin) ProtocolWin->AddStep(row, s, workBefore, position);
+  if (!ProtocolWin) return;
+  const std::uint64_t work = WorkStringRevision(), table = Rules().Revision();
+  ProtocolWin->AddStep(row, s, workBefore, position, work == protocolWork_ && table == protocolTable_);
+  protocolWork_ = work;
+  protocolTable_ = table;
 }
 
 void TMainForm::RemoveLastStep() {

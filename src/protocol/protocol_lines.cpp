@@ -25,6 +25,19 @@ Rewritten Where(const Substitution& s, std::string_view workBefore, std::size_t 
   return {position, std::min(s.Pattern.size(), workBefore.size() - position)};
 }
 
+// Where the coloured words stand in the work line. P is the 1-based match
+// position, 1 when the replacement went in front; the old word starts at
+// column 6 and the new one at L + 12.
+TInfo InfoOf(const Substitution& s, std::string_view workBefore, const Rewritten& r) {
+  const int p = static_cast<int>(r.at) + 1;
+  TInfo info;
+  info.PatternPos = p + 5;
+  info.PatternLength = static_cast<int>(r.removed);
+  info.ReplacementPos = static_cast<int>(workBefore.size()) + 11 + p;
+  info.ReplacementLength = static_cast<int>(s.Replacement.size());
+  return info;
+}
+
 char* Put(char* out, std::string_view text) {
   if (!text.empty()) std::memcpy(out, text.data(), text.size());
   return out + text.size();
@@ -62,16 +75,26 @@ TInfo WriteWorkLine(const Substitution& s, std::string_view workBefore, std::siz
   out = Put(out, s.Replacement);
   out = Put(out, workBefore.substr(r.at + r.removed));
   *out = '"';
+  return InfoOf(s, workBefore, r);
+}
 
-  // P is the 1-based match position, 1 when the replacement went in front;
-  // the old word starts at column 6 and the new one at L + 12.
-  const int p = static_cast<int>(r.at) + 1;
-  TInfo info;
-  info.PatternPos = p + 5;
-  info.PatternLength = static_cast<int>(r.removed);
-  info.ReplacementPos = static_cast<int>(workBefore.size()) + 11 + p;
-  info.ReplacementLength = static_cast<int>(s.Replacement.size());
-  return info;
+TInfo WorkLinePart(const Substitution& s, std::string_view workBefore, std::size_t position, std::size_t from,
+                   std::size_t count, std::string& out) {
+  const Rewritten r = Where(s, workBefore, position);
+  const std::string_view pieces[] = {kWorkIndent, workBefore, kArrow, workBefore.substr(0, r.at), s.Replacement,
+                                     workBefore.substr(r.at + r.removed), "\""};
+  out.clear();
+  std::size_t at = 0;  // where the piece starts in the line
+  for (std::string_view piece : pieces) {
+    if (out.size() >= count) break;
+    const std::size_t end = at + piece.size();
+    if (end > from) {
+      const std::size_t skip = from > at ? from - at : 0;
+      out.append(piece.substr(skip, count - out.size()));
+    }
+    at = end;
+  }
+  return InfoOf(s, workBefore, r);
 }
 
 void FormatStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
@@ -83,19 +106,26 @@ void FormatStep(int row, const Substitution& s, std::string_view workBefore, std
 
 void ProtocolLineAttrs(int lineNo, std::string_view line, const TInfo* info, const ProtocolStyles& styles,
                        std::string& attrs) {
+  ProtocolLineAttrsPart(lineNo, line.size(), 0, line.size(), info, styles, attrs);
+}
+
+void ProtocolLineAttrsPart(int lineNo, std::size_t lineLength, std::size_t from, std::size_t partLength,
+                           const TInfo* info, const ProtocolStyles& styles, std::string& attrs) {
   if (lineNo % 2 == 0) {
-    attrs.assign(line.size(), styles.RuleLineStyle);
+    attrs.assign(partLength, styles.RuleLineStyle);
     return;
   }
-  attrs.assign(line.size(), styles.WorkLineStyle);
+  attrs.assign(partLength, styles.WorkLineStyle);
   if (!info) return;  // a line without a record stays plain
-  // Colours a 1-based range, only where it lies inside the line.
+  // Colours a 1-based range, only where it lies inside the line, and of it
+  // what lies in the part.
   auto colour = [&](int pos, int length) {
     if (length <= 0 || pos < 1) return;
-    const std::size_t from = static_cast<std::size_t>(pos) - 1;
+    const std::size_t a = static_cast<std::size_t>(pos) - 1;
     const std::size_t n = static_cast<std::size_t>(length);
-    if (from > attrs.size() || n > attrs.size() - from) return;
-    attrs.replace(from, n, n, styles.ChangeStyle);
+    if (a > lineLength || n > lineLength - a) return;
+    const std::size_t lo = std::max(a, from), hi = std::min(a + n, from + partLength);
+    if (lo < hi) attrs.replace(lo - from, hi - lo, hi - lo, styles.ChangeStyle);
   };
   colour(info->PatternPos, info->PatternLength);
   colour(info->ReplacementPos, info->ReplacementLength);

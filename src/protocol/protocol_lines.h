@@ -42,6 +42,13 @@ void FormatRuleLine(int row, const Substitution& s, std::string& ruleLine);
 std::size_t WorkLineLength(const Substitution& s, std::string_view workBefore, std::size_t position);
 TInfo WriteWorkLine(const Substitution& s, std::string_view workBefore, std::size_t position, char* out);
 
+// `count` characters of the second line from column `from` (0-based; fewer
+// at its end) into `out`, without building the rest of it, and where the
+// coloured words stand in the whole line: what a view shows of a line far
+// longer than its width.
+TInfo WorkLinePart(const Substitution& s, std::string_view workBefore, std::size_t position, std::size_t from,
+                   std::size_t count, std::string& out);
+
 // Style indices the protocol colours its lines with.
 struct ProtocolStyles {
   char WorkLineStyle = 0;  // the whole second line of a step
@@ -55,5 +62,9 @@ struct ProtocolStyles {
 // A range that does not lie inside the line colours nothing.
 void ProtocolLineAttrs(int lineNo, std::string_view line, const TInfo* info, const ProtocolStyles& styles,
                        std::string& attrs);
+// The same for `partLength` characters from column `from` of a line of
+// `lineLength` characters.
+void ProtocolLineAttrsPart(int lineNo, std::size_t lineLength, std::size_t from, std::size_t partLength,
+                           const TInfo* info, const ProtocolStyles& styles, std::string& attrs);
 
 }  // namespace divere

@@ -1,29 +1,24 @@
 #include "protocol/protocol_recorder.h"
 
 #include <algorithm>
-#include <new>
+#include <climits>
 
 #include "platform/cp1251.h"
-#include "textview/model/zq_line_arena.h"
+#include "protocol/resident_memory.h"
 
 namespace divere {
 
 namespace {
-// Lines longer than this are not formatted in buffers kept from step to
-// step, so that a long work string is not held once more between steps.
-constexpr std::size_t kKeptBuffer = std::size_t{1} << 20;
-// What the store takes for a line besides its characters: its record.
-constexpr std::size_t kLineRecord = 32;
+// A view counts its lines in an int: a record of more steps shows the
+// first ones this many lines hold.
+constexpr std::uint64_t kMaxViewLines = INT_MAX - 1;
 
 std::string Cp1251(const std::string& utf8) { return cp1251::FromUtf8(utf8).value_or(std::string()); }
 }  // namespace
 
-std::size_t ProtocolRecorder::LineCount() const {
-  return lines_.Count() == 1 && lines_.Get(0).empty() ? 0 : static_cast<std::size_t>(lines_.Count());
-}
-
-void ProtocolRecorder::NoteChanged(int line) {
-  changedFrom_ = changedFrom_ < 0 ? line : std::min(changedFrom_, line);
+void ProtocolRecorder::NoteChanged(std::int64_t line) {
+  const int at = static_cast<int>(std::clamp<std::int64_t>(line, 0, INT_MAX - 1));
+  changedFrom_ = changedFrom_ < 0 ? at : std::min(changedFrom_, at);
 }
 
 int ProtocolRecorder::TakeChangedFrom() {
@@ -33,156 +28,142 @@ int ProtocolRecorder::TakeChangedFrom() {
 }
 
 void ProtocolRecorder::ClearProtocol() {
-  lines_.RawClear();
-  lines_.RawAdd("");
-  info_.Clear();
+  record_.Clear();
+  stoppedAt_ = 0;
+  maxLength_ = 0;
+  filled_ = UINT64_MAX;
   std::string().swap(ruleLine_);
   std::string().swap(workLine_);
   ReturnFreeMemory();
-  steps_ = 0;
-  recording_ = true;
-  counted_ = 0;
-  sinceMeasure_ = 0;
-  measured_ = false;
   NoteChanged(0);
 }
 
-// What a step adds to the resident memory: each line takes a block of twice
-// its length (its characters and room for its attribute string) and a
-// record; the step adds a TInfo. Short lines share the pages of their
-// blocks, room and all; a long line's block has pages of its own, and those
-// of its room are touched only if the line is shown and coloured.
-std::size_t ProtocolRecorder::StepCost(std::size_t length) {
-  const std::size_t block = TzqLineArena::RoundUp(2 * length) + 8;
-  const std::size_t resident = block <= TzqLineArena::kMaxChunked ? block : length;
-  return resident + 2 * kLineRecord + sizeof(TInfo);
-}
-
-bool ProtocolRecorder::WouldPassCap(std::size_t cost) {
-  if (!measured_ || sinceMeasure_ + cost >= kMeasureEvery) {
-    resident_ = MeasureResident ? MeasureResident() : 0;
-    sinceMeasure_ = 0;
-    measured_ = true;
-  }
-  // The measurement, and what was recorded since; where the system does not
-  // say, the estimate of what was recorded stands in for it.
-  const std::size_t now = resident_ > 0 ? resident_ + sinceMeasure_ : counted_;
-  return now > MemoryCap || cost > MemoryCap - now;
-}
-
-void ProtocolRecorder::AppendLine(std::string_view s) {
-  if (lines_.Count() == 1 && lines_.Get(0).empty()) {
-    lines_.Put(0, s);
-    lines_.SetAttrsValid(0, false);
-    NoteChanged(0);
-  } else {
-    NoteChanged(lines_.RawAdd(s));
-  }
-}
-
-void ProtocolRecorder::RemoveLastLine() {
-  const int last = lines_.Count() - 1;
-  if (last == 0) {
-    lines_.Put(0, {});
-    lines_.SetAttrsValid(0, false);
-  } else {
-    lines_.RawRemoveLines(last, 1);
-  }
-  NoteChanged(std::max(last - 1, 0));
-}
-
-void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
-  ++steps_;
-  if (!recording_) return;
-  const std::size_t length = StepLinesLength(row, s, workBefore, position);
-  const std::size_t cost = StepCost(length);
-  if (WouldPassCap(cost)) {
-    StopRecording("программа заняла " + std::to_string(MemoryCap >> 20) + " МБ");
+void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
+                               bool continues) {
+  if (!record_.Recording()) {
+    record_.AddStep(row, s, workBefore, position, continues);
     return;
   }
-  // All of the step or none of it: without memory for it, recording stops.
-  int added = 0;
-  try {
-    TInfo info;
-    const std::size_t workLength = WorkLineLength(s, workBefore, position);
-    if (workLength > kKeptBuffer) {
-      // A long work line is written straight into the store: no buffer of
-      // its size is filled and copied, nor held between steps.
-      FormatRuleLine(row, s, ruleLine_);
-      AppendLine(ruleLine_);
-      ++added;
-      const int at = lines_.Count();
-      lines_.RawInsertFilled(at, workLength,
-                             [&](char* out) { info = WriteWorkLine(s, workBefore, position, out); });
-      ++added;
-      NoteChanged(at);
-    } else {
-      FormatStep(row, s, workBefore, position, ruleLine_, workLine_, info);
-      if (lines_.Count() == 1 && lines_.Get(0).empty()) {
-        AppendLine(ruleLine_);
-        ++added;
-        AppendLine(workLine_);
-        ++added;
-      } else {
-        // Both lines at once, through a list kept from step to step.
-        stepLines_[0] = ruleLine_;
-        stepLines_[1] = workLine_;
-        const int first = lines_.Count();
-        lines_.RawInsertLines(first, stepLines_);
-        added = 2;
-        NoteChanged(first);
-      }
-    }
-    info_.Add(info);
-  } catch (const std::bad_alloc&) {
-    while (added-- > 0) RemoveLastLine();
-    StopRecording("не хватило памяти");
+  record_.AddStep(row, s, workBefore, position, continues);
+  if (!record_.Recording()) {
+    stoppedAt_ = record_.StepCount();
+    maxLength_ = std::max({maxLength_, static_cast<int>(StopLine(0).size()), static_cast<int>(StopLine(1).size())});
+    NoteChanged(2 * static_cast<std::int64_t>(record_.Recorded()));
     return;
   }
-  counted_ += cost;
-  sinceMeasure_ += cost;
-  if (ruleLine_.capacity() > kKeptBuffer) std::string().swap(ruleLine_);
+  const std::size_t work = WorkLineLength(s, workBefore, position);
+  const std::size_t rule = StepLinesLength(row, s, workBefore, position) - work;
+  maxLength_ = std::max(maxLength_, static_cast<int>(std::min<std::size_t>(std::max(work, rule), INT_MAX)));
+  NoteChanged(2 * static_cast<std::int64_t>(record_.Recorded() - 1));
+}
+
+void ProtocolRecorder::RemoveLastStep() {
+  const std::uint64_t recorded = record_.Recorded();
+  record_.RemoveLastStep();
+  if (record_.Recorded() == recorded) return;  // made after recording stopped: nothing of it was recorded
+  if (filled_ >= record_.Recorded()) filled_ = UINT64_MAX;
+  NoteChanged(std::max<std::int64_t>(2 * static_cast<std::int64_t>(record_.Recorded()) - 1, 0));
+}
+
+std::size_t ProtocolRecorder::LineCount() const {
+  const std::uint64_t lines = 2 * record_.Recorded() + (record_.Recording() ? 0 : 2);
+  return static_cast<std::size_t>(std::min(lines, kMaxViewLines));
+}
+
+int ProtocolRecorder::ViewLineCount() const { return std::max(static_cast<int>(LineCount()), 1); }
+
+bool ProtocolRecorder::IsStopLine(int lineNo) const {
+  return !record_.Recording() && lineNo >= 0 && static_cast<std::uint64_t>(lineNo) >= 2 * record_.Recorded();
 }
 
 // Two lines: the step and the reason, short enough to read in the window at
 // its designed width, then what became of the steps after it.
-void ProtocolRecorder::StopRecording(std::string_view why) {
-  recording_ = false;
-  std::string().swap(ruleLine_);
-  std::string().swap(workLine_);
-  try {
-    AppendLine(Cp1251("Запись остановлена на шаге " + std::to_string(steps_) + ": " + std::string(why) + "."));
-    AppendLine(Cp1251("Остальные шаги выполнены без записи."));
-  } catch (const std::bad_alloc&) {
-    // The protocol ends without its last lines rather than failing the run.
-  }
+std::string ProtocolRecorder::StopLine(int k) const {
+  if (k == 0)
+    return Cp1251("Запись остановлена на шаге " + std::to_string(stoppedAt_) + ": ") + record_.StopReason() + ".";
+  return Cp1251("Остальные шаги выполнены без записи.");
 }
 
-void ProtocolRecorder::RemoveLastStep() {
-  if (steps_ == 0) return;
-  if (steps_ > info_.Count()) {
-    --steps_;  // made after recording stopped: nothing of it was recorded
+void ProtocolRecorder::Fill(std::uint64_t step) const {
+  if (filled_ == step) return;
+  filled_ = UINT64_MAX;
+  record_.StepLines(step, ruleLine_, workLine_, info_);
+  filled_ = step;
+}
+
+std::string ProtocolRecorder::Line(std::size_t i) const {
+  std::string text, attrs;
+  ViewLine(static_cast<int>(i), ProtocolStyles{}, text, attrs);
+  return text;
+}
+
+TInfo ProtocolRecorder::Info(std::uint64_t step) const {
+  Fill(step);
+  return info_;
+}
+
+void ProtocolRecorder::ViewLine(int lineNo, const ProtocolStyles& styles, std::string& text,
+                                std::string& attrs) const {
+  if (IsStopLine(lineNo)) {
+    text = StopLine(static_cast<int>(static_cast<std::uint64_t>(lineNo) - 2 * record_.Recorded()));
+    attrs.assign(text.size(), styles.RuleLineStyle);
     return;
   }
-  const int first = 2 * static_cast<int>(info_.Count() - 1);
-  lines_.RawRemoveLines(first, 2);
-  if (lines_.Count() == 0) lines_.RawAdd("");
-  info_.RemoveLast();
-  --steps_;
-  NoteChanged(std::min(first, lines_.Count() - 1));
+  if (lineNo < 0 || static_cast<std::uint64_t>(lineNo) >= 2 * record_.Recorded()) {
+    text.clear();  // the empty line of an empty protocol
+    attrs.clear();
+    return;
+  }
+  const std::uint64_t step = static_cast<std::uint64_t>(lineNo) / 2;
+  if (lineNo % 2 == 0 && filled_ != step) {
+    // A rule line alone: the work line, which may be long, is not built.
+    const std::string* word = nullptr;
+    const StepRecord::Step st = record_.Locate(step, word);
+    FormatRuleLine(st.Row, *st.Rule, text);
+  } else {
+    Fill(step);
+    text = lineNo % 2 == 0 ? ruleLine_ : workLine_;
+  }
+  ProtocolLineAttrs(lineNo, text, &info_, styles, attrs);
 }
 
-bool ProtocolRecorder::IsStopLine(int lineNo) const {
-  return !recording_ && lineNo >= 2 * static_cast<int>(info_.Count());
+int ProtocolRecorder::ViewLineLength(int lineNo) const {
+  if (IsStopLine(lineNo) || lineNo < 0 || static_cast<std::uint64_t>(lineNo) >= 2 * record_.Recorded()) {
+    std::string text, attrs;
+    ViewLine(lineNo, ProtocolStyles{}, text, attrs);
+    return static_cast<int>(text.size());
+  }
+  const std::string* word = nullptr;
+  const StepRecord::Step st = record_.Locate(static_cast<std::uint64_t>(lineNo) / 2, word);
+  const std::size_t work = WorkLineLength(*st.Rule, *word, st.Position);
+  const std::size_t length = lineNo % 2 == 1 ? work : StepLinesLength(st.Row, *st.Rule, *word, st.Position) - work;
+  return static_cast<int>(std::min<std::size_t>(length, INT_MAX));
+}
+
+void ProtocolRecorder::ViewLinePart(int lineNo, int from, int count, const ProtocolStyles& styles, std::string& text,
+                                    std::string& attrs) const {
+  from = std::max(from, 0);
+  count = std::max(count, 0);
+  const bool workLine = lineNo >= 0 && lineNo % 2 == 1 && !IsStopLine(lineNo) &&
+                        static_cast<std::uint64_t>(lineNo) < 2 * record_.Recorded();
+  if (!workLine || filled_ == static_cast<std::uint64_t>(lineNo) / 2) {
+    ViewLine(lineNo, styles, text, attrs);
+    const auto cut = [&](std::string& s) {
+      s = static_cast<std::size_t>(from) < s.size() ? s.substr(from, count) : std::string();
+    };
+    cut(text);
+    cut(attrs);
+    return;
+  }
+  const std::string* word = nullptr;
+  const StepRecord::Step st = record_.Locate(static_cast<std::uint64_t>(lineNo) / 2, word);
+  const TInfo info = WorkLinePart(*st.Rule, *word, st.Position, from, count, text);
+  ProtocolLineAttrsPart(lineNo, WorkLineLength(*st.Rule, *word, st.Position), from, text.size(), &info, styles, attrs);
 }
 
 void ProtocolRecorder::LineAttrs(int lineNo, const ProtocolStyles& styles, std::string& attrs) const {
-  if (IsStopLine(lineNo)) {
-    attrs.assign(lines_.Get(lineNo).size(), styles.RuleLineStyle);
-    return;
-  }
-  const TInfo* info = lineNo >= 0 && lineNo % 2 == 1 ? info_.Find(static_cast<std::size_t>(lineNo / 2)) : nullptr;
-  ProtocolLineAttrs(lineNo, lines_.Get(lineNo), info, styles, attrs);
+  std::string text;
+  ViewLine(lineNo, styles, text, attrs);
 }
 
 }  // namespace divere

@@ -1,99 +1,101 @@
 #pragma once
-// The protocol of a run as the protocol window keeps it: two lines per step
-// in a text view's line store (the only copy of the lines), and InfoList
-// with what colouring needs of each step.
+// The protocol of a run as the protocol window shows it: two lines per step,
+// produced on request from the run's step record (step_record.h), which
+// holds no line of text. Its lines are the view's lines through
+// TzqLineProvider; whether a step is shown, copied or saved, its lines are
+// built the same way.
 //
-// The protocol is a view of the run, not the run: when recording a step
-// would take the program's resident memory past the cap, recording stops
-// with two last lines that say at which step and why, the lines recorded so
-// far stay, and the run goes on. The next ClearProtocol records afresh and
-// gives the memory back to the system.
+// The protocol is a view of the run, not the run: where the record cannot
+// hold a step within its budget (a word larger than the budget by itself),
+// recording stops with two last lines that say at which step and why, the
+// steps recorded so far stay, and the run goes on. The next ClearProtocol
+// records afresh and gives the memory back to the system.
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/substitution.h"
-#include "protocol/info_list.h"
 #include "protocol/protocol_lines.h"
-#include "protocol/resident_memory.h"
-#include "textview/model/zq_memo_strings.h"
+#include "protocol/step_record.h"
 
 namespace divere {
 
 class ProtocolRecorder {
  public:
-  // Recording stops before the program's resident memory would pass this.
-  static constexpr std::size_t kMemoryCap = std::size_t{1} << 30;
-  // Resident memory is measured again once the lines added since the last
-  // measurement take about this much.
-  static constexpr std::size_t kMeasureEvery = std::size_t{1} << 20;
-
-  explicit ProtocolRecorder(TzqMemoStrings& lines) : lines_(lines) {}
+  explicit ProtocolRecorder(const StepRecord::Limits& limits = {}) : record_(limits) {}
   ProtocolRecorder(const ProtocolRecorder&) = delete;
   ProtocolRecorder& operator=(const ProtocolRecorder&) = delete;
 
-  // The process's resident memory; tests measure with a function of their own.
-  std::function<std::size_t()> MeasureResident = ResidentBytes;
-  std::size_t MemoryCap = kMemoryCap;
-
-  // Empties the protocol: the store holds one empty line, InfoList nothing,
-  // and the memory they took goes back to the system.
+  // Empties the protocol and gives the memory it took back to the system.
   void ClearProtocol();
-  // Records one step: its two lines and its record. `position` is where the
-  // step rewrites `workBefore` (npos: in front). After the cap only counts it.
-  void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position);
-  // Takes back the last step: its two lines and its record, or, for a step
-  // made after recording stopped, only its count. The lines saying that
-  // recording stopped stay until the next ClearProtocol.
+  // Empties the protocol and records with other limits from now on.
+  void SetLimits(const StepRecord::Limits& limits) {
+    record_.SetLimits(limits);
+    ClearProtocol();
+  }
+  // Records one step. `position` is where the step rewrites `workBefore`
+  // (npos: in front); `continues`: the word is the one the previous step
+  // left and the table has not changed since. After recording stopped only
+  // counts it.
+  void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
+               bool continues = true);
+  // Takes back the last step: its two lines, or, for a step made after
+  // recording stopped, only its count. The lines saying that recording
+  // stopped stay until the next ClearProtocol.
   void RemoveLastStep();
 
-  // The attribute string of line `lineNo` of the store; the lines saying
-  // that recording stopped are in the rule lines' style.
+  // Steps performed since ClearProtocol, recorded or not.
+  std::uint64_t StepCount() const { return record_.StepCount(); }
+  // Steps with lines: 0 .. Recorded()-1.
+  std::uint64_t Recorded() const { return record_.Recorded(); }
+  bool Recording() const { return record_.Recording(); }
+  // Lines the protocol holds: 0 when it holds none.
+  std::size_t LineCount() const;
+  // Line `i` (< LineCount()).
+  std::string Line(std::size_t i) const;
+  // What colouring needs of step `step`'s lines.
+  TInfo Info(std::uint64_t step) const;
+  // The attribute string of line `lineNo`; the lines saying that recording
+  // stopped are in the rule lines' style.
   void LineAttrs(int lineNo, const ProtocolStyles& styles, std::string& attrs) const;
   // True for the lines that say that recording stopped.
   bool IsStopLine(int lineNo) const;
 
-  const TInfoList& InfoList() const { return info_; }
-  // Steps performed since ClearProtocol, recorded or not.
-  std::uint64_t StepCount() const { return steps_; }
-  bool Recording() const { return recording_; }
-  // Lines the protocol holds: 0 while the store holds only its empty line.
-  std::size_t LineCount() const;
-  std::string_view Line(std::size_t i) const { return lines_.Get(static_cast<int>(i)); }
+  // The lines as a view shows them: one empty line when there are none.
+  int ViewLineCount() const;
+  void ViewLine(int lineNo, const ProtocolStyles& styles, std::string& text, std::string& attrs) const;
+  // The length of line `lineNo` and a part of it, for a view that shows
+  // only the columns in it: a long work line is not built whole.
+  int ViewLineLength(int lineNo) const;
+  void ViewLinePart(int lineNo, int from, int count, const ProtocolStyles& styles, std::string& text,
+                    std::string& attrs) const;
+  // The longest line there has been since ClearProtocol (steps taken back
+  // leave it as it was).
+  int MaxLineLength() const { return maxLength_; }
 
-  // The first line of the store changed since the last call, or -1 when
-  // none has; a view shows the changes from there.
+  // The first line changed since the last call, or -1 when none has; a view
+  // shows the changes from there.
   int TakeChangedFrom();
 
- private:
-  // Estimated bytes of resident memory the store and InfoList take for a
-  // step's lines of `length` characters in all.
-  static std::size_t StepCost(std::size_t length);
-  // Appends a line; into the store's empty line when it holds only that.
-  void AppendLine(std::string_view s);
-  void RemoveLastLine();
-  void NoteChanged(int line);
-  // Ends recording at the current step with its last line.
-  void StopRecording(std::string_view why);
-  bool WouldPassCap(std::size_t cost);
+  StepRecord& Steps() { return record_; }
+  const StepRecord& Steps() const { return record_; }
 
-  TzqMemoStrings& lines_;
-  TInfoList info_;
-  std::uint64_t steps_ = 0;
-  bool recording_ = true;
-  std::size_t counted_ = 0;       // estimated bytes recorded since ClearProtocol
-  std::size_t resident_ = 0;      // resident memory at the last measurement
-  std::size_t sinceMeasure_ = 0;  // estimated bytes recorded since then
-  bool measured_ = false;
+ private:
+  void NoteChanged(std::int64_t line);
+  // The two lines of step `step`, kept for the next request of either.
+  void Fill(std::uint64_t step) const;
+  std::string StopLine(int k) const;
+
+  mutable StepRecord record_;
+  std::uint64_t stoppedAt_ = 0;  // the step at which recording stopped
+  int maxLength_ = 0;
   int changedFrom_ = -1;
-  // The two lines of a step, formatted here, reused from step to step.
-  std::string ruleLine_;
-  std::string workLine_;
-  std::vector<std::string_view> stepLines_{2};  // the two, as the store takes them
+  // The lines of one step, as Fill built them last.
+  mutable std::uint64_t filled_ = UINT64_MAX;
+  mutable std::string ruleLine_, workLine_;
+  mutable TInfo info_;
 };
 
 }  // namespace divere

@@ -1,11 +1,13 @@
 #include "protocol/protocol_win.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QInputDialog>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
-#include <algorithm>
-#include <climits>
+#include <exception>
 
 #include "platform/window_place.h"
 #include "textview/zq_syntax_memo.h"
@@ -23,21 +25,58 @@ QFont PixelFont(const QString& family, int pixels) {
   return f;
 }
 
-// The window's view: a TzqSyntaxMemo that tells the window before it paints.
+// The window's view: a double click goes to the step it lands on.
 class TProtocolMemo : public TzqSyntaxMemo {
  public:
   explicit TProtocolMemo(TProtocolWin* owner) : TzqSyntaxMemo(owner), owner_(owner) {}
 
  protected:
-  void Paint(QPainter& p, const QRegion& region) override {
-    owner_->BeforeMemoPaint();
-    TzqSyntaxMemo::Paint(p, region);
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    TzqSyntaxMemo::mouseDoubleClickEvent(e);  // the caret is on the line clicked
+    if (e->button() == Qt::LeftButton) owner_->GoToLine(CaretY);
   }
 
  private:
   TProtocolWin* owner_;
 };
 }  // namespace
+
+// The record's lines, as the view asks for them.
+class TProtocolWin::Lines : public TzqLineProvider {
+ public:
+  Lines(const ProtocolRecorder& record, const ProtocolStyles& styles) : record_(record), styles_(styles) {}
+  // A line the record cannot replay (it never should) shows empty rather
+  // than failing the paint.
+  int LineCount() const override { return record_.ViewLineCount(); }
+  void GetLine(int index, std::string& text, std::string& attrs) override {
+    try {
+      record_.ViewLine(index, styles_, text, attrs);
+    } catch (const std::exception&) {
+      text.clear();
+      attrs.clear();
+    }
+  }
+  int MaxLineLength() const override { return record_.MaxLineLength(); }
+  int LineLength(int index) override {
+    try {
+      return record_.ViewLineLength(index);
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
+  void GetLinePart(int index, int from, int count, std::string& text, std::string& attrs) override {
+    try {
+      record_.ViewLinePart(index, from, count, styles_, text, attrs);
+    } catch (const std::exception&) {
+      text.clear();
+      attrs.clear();
+    }
+  }
+
+ private:
+  const ProtocolRecorder& record_;
+  const ProtocolStyles& styles_;
+};
 
 TProtocolWin::TProtocolWin(QWidget* owner) : QWidget(owner, Qt::Tool) {
   setObjectName(QStringLiteral("ProtocolWin"));
@@ -72,17 +111,40 @@ TProtocolWin::TProtocolWin(QWidget* owner) : QWidget(owner, Qt::Tool) {
   Memo->SetDelimiterStyle(TCharStyle{TRgb{0, 0, 255}, clWhite, 0});
   Memo->SetCommentStyle(TCharStyle{clSilver, clWhite, fsItalic});
   Memo->SetNumberStyle(TCharStyle{clNavy, clWhite, fsBold});
-  Memo->OnGetLineAttrs = [this](TzqCustomMemo* sender, int lineNo, std::string& attrs) {
-    MemoGetLineAttrs(sender, lineNo, attrs);
+  Memo->OnKeyDown = [this](TzqCustomMemo*, int& key, Qt::KeyboardModifiers shift) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && shift == Qt::NoModifier) GoToLine(Memo->CaretY);
   };
-  record_ = std::make_unique<ProtocolRecorder>(Memo->Lines);
+  record_ = std::make_unique<ProtocolRecorder>();
+
+  GoToStepMI = new QAction(QStringLiteral("Перейти к шагу…"), this);
+  GoToStepMI->setObjectName(QStringLiteral("GoToStepMI"));
+  GoToStepMI->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  GoToStepMI->setShortcutContext(Qt::WindowShortcut);
+  addAction(GoToStepMI);
+  connect(GoToStepMI, &QAction::triggered, this, [this] { GoToStepMIClick(); });
+  AskStepNumber = [this](std::uint64_t last) -> std::optional<std::uint64_t> {
+    const QString range = QStringLiteral("Номер шага, от 1 до %1:").arg(last);
+    QString label = range;
+    for (;;) {
+      bool ok = false;
+      const QString text =
+          QInputDialog::getText(this, QStringLiteral("Перейти к шагу"), label, QLineEdit::Normal, {}, &ok).trimmed();
+      if (!ok) return std::nullopt;
+      bool number = false;
+      const qulonglong n = text.toULongLong(&number);
+      if (number && n >= 1 && n <= last) return n;
+      label = QStringLiteral("«%1» — не номер шага.\n").arg(text) + range;
+    }
+  };
 
   FormCreate();
+  lines_ = std::make_unique<Lines>(*record_, styles_);
+  Memo->Lines.SetProvider(lines_.get());
 }
 
 TProtocolWin::~TProtocolWin() {
-  // The view is destroyed after this part of the window: it must not call back.
-  Memo->OnGetLineAttrs = nullptr;
+  // The view is destroyed after this part of the window: it must not ask for lines.
+  Memo->Lines.SetProvider(nullptr);
 }
 
 void TProtocolWin::FormCreate() {
@@ -99,8 +161,9 @@ void TProtocolWin::ClearProtocol() {
   ShowNewSteps();
 }
 
-void TProtocolWin::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
-  record_->AddStep(row, s, workBefore, position);
+void TProtocolWin::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
+                           bool continues) {
+  record_->AddStep(row, s, workBefore, position, continues);
 }
 
 void TProtocolWin::RemoveLastStep() {
@@ -108,70 +171,21 @@ void TProtocolWin::RemoveLastStep() {
   ShowNewSteps();
 }
 
-void TProtocolWin::MemoGetLineAttrs(TzqCustomMemo*, int lineNo, std::string& attrs) {
-  // The view colours in line order down to the last line in view; a line
-  // above its top is not on the screen and is left without colours until
-  // it comes into view. During a run at full speed that is most of them.
-  if (lineNo < Memo->TopLine) {
-    attrs.clear();
-    NoteUnseen(lineNo);
-    return;
-  }
-  try {
-    record_->LineAttrs(lineNo, styles_, attrs);
-  } catch (...) {
-    attrs.clear();  // a line that is not there has nothing to colour
-  }
+void TProtocolWin::GoToLine(int line) {
+  if (line < 0 || record_->IsStopLine(line) || static_cast<std::uint64_t>(line) >= 2 * record_->Recorded()) return;
+  if (OnGoToStep) OnGoToStep(static_cast<std::uint64_t>(line) / 2);
 }
 
-void TProtocolWin::NoteUnseen(int line) {
-  auto it = std::upper_bound(unseen_.begin(), unseen_.end(), std::make_pair(line, INT_MAX));
-  if (it != unseen_.begin() && std::prev(it)->second >= line) {
-    auto& before = *std::prev(it);
-    before.second = std::max(before.second, line + 1);
-    if (it != unseen_.end() && it->first <= before.second) {
-      before.second = std::max(before.second, it->second);
-      unseen_.erase(it);
-    }
-    return;
-  }
-  if (it != unseen_.end() && it->first == line + 1) {
-    it->first = line;
-    return;
-  }
-  unseen_.insert(it, {line, line + 1});
-}
-
-void TProtocolWin::ForgetUnseenFrom(int line) {
-  while (!unseen_.empty() && unseen_.back().first >= line) unseen_.pop_back();
-  if (!unseen_.empty()) unseen_.back().second = std::min(unseen_.back().second, line);
-}
-
-void TProtocolWin::BeforeMemoPaint() {
-  if (unseen_.empty()) return;
-  // A page above the top as well: the paint may still pull the view up by
-  // as much when it lies below the last line.
-  const int first = std::max(Memo->TopLine - Memo->PageRows(), 0);
-  const int last = std::min(Memo->LastVisibleLine() + 1, Memo->Lines.Count() - 1);
-  std::vector<std::pair<int, int>> left;
-  for (const auto& [from, end] : unseen_) {
-    const int a = std::max(from, first), b = std::min(end, last + 1);
-    if (a >= b) {
-      left.emplace_back(from, end);
-      continue;
-    }
-    for (int i = a; i < b; ++i) Memo->Lines.SetAttrsValid(i, false);
-    if (from < a) left.emplace_back(from, a);
-    if (b < end) left.emplace_back(b, end);
-  }
-  unseen_.swap(left);
+void TProtocolWin::GoToStepMIClick() {
+  const std::uint64_t last = record_->Recorded();
+  if (last == 0 || !AskStepNumber) return;
+  const std::optional<std::uint64_t> n = AskStepNumber(last);
+  if (n && *n >= 1 && *n <= last && OnGoToStep) OnGoToStep(*n - 1);
 }
 
 void TProtocolWin::ShowNewSteps() {
   const int from = record_->TakeChangedFrom();
   if (from < 0) return;
-  // The lines from `from` on are coloured afresh: nothing there is unseen.
-  ForgetUnseenFrom(from);
   Memo->LinesChanged(from, -1);
   // The caret goes to the end of the last line and the view follows it. It
   // leaves its line from column 0, so that no line is lengthened on the way.
@@ -180,7 +194,7 @@ void TProtocolWin::ShowNewSteps() {
   const int last = Memo->Lines.Count() - 1;
   Memo->SetCaretX(0);
   Memo->SetCaretY(last);
-  if (!record_->IsStopLine(last)) Memo->SetCaretX(static_cast<int>(Memo->Lines.Get(last).size()));
+  if (!record_->IsStopLine(last)) Memo->SetCaretX(Memo->Lines.Length(last));
   Memo->ResetSelection();
 }
 

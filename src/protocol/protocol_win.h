@@ -5,20 +5,22 @@
 //
 // The engine's steps go into the protocol's record at once; the view shows
 // them when ShowNewSteps is called, which the main window does at each of its
-// event passes, so that a run at full speed does not repaint per step. Lines
-// that scroll by unseen during a run are coloured only if they come into
-// view: the colours of a step depend on that step alone.
+// event passes, so that a run at full speed does not repaint per step. The
+// view holds none of the lines: it asks the record for those it shows, text
+// and colours, when it shows them.
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "protocol/protocol_recorder.h"
+
+class QAction;
 
 namespace divere {
 
@@ -40,31 +42,36 @@ class TProtocolWin : public QWidget {
   int RuleLineStyle = 0;
   int ChangeStyle = 0;
 
-  // One record per recorded step, in step order.
-  const TInfoList& InfoList() const { return record_->InfoList(); }
   ProtocolRecorder& Record() { return *record_; }
   const ProtocolRecorder& Record() const { return *record_; }
 
   // Empties the protocol; the view shows one empty line.
   void ClearProtocol();
   // Records one step; `workBefore` is the work string before it, `position`
-  // where the step rewrites it (npos: in front). Shown at ShowNewSteps.
-  void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position);
+  // where the step rewrites it (npos: in front); `continues`: the word and
+  // the table are as the previous step left them. Shown at ShowNewSteps.
+  void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
+               bool continues = true);
   // Takes back the last step (for a step back); the view shows it at once.
   void RemoveLastStep();
-  // The view's OnGetLineAttrs handler.
-  void MemoGetLineAttrs(TzqCustomMemo* sender, int lineNo, std::string& attrs);
-
   // Shows in the view what the protocol received since the last call, the
   // newest step in view, as appending lines through the view would.
   void ShowNewSteps();
 
   // The user closed the window with its close box (the window is hidden).
   std::function<void()> OnClose;
-
-  // Before the view paints: the lines in view that were passed over
-  // uncoloured get their colours in this paint.
-  void BeforeMemoPaint();
+  // The user asked to see step `step` (0-based) in the main window: a double
+  // click or Enter on one of its two lines.
+  std::function<void(std::uint64_t step)> OnGoToStep;
+  // Asks for the step whose lines hold `line`; nothing for the lines saying
+  // that recording stopped, or for an empty protocol.
+  void GoToLine(int line);
+  // "Перейти к шагу…" (Ctrl+G): asks for a step's number and goes to it.
+  QAction* GoToStepMI;
+  void GoToStepMIClick();
+  // Asks for a step's number from 1 to `last`; nothing when the user
+  // cancels. Tests answer in its place.
+  std::function<std::optional<std::uint64_t>(std::uint64_t last)> AskStepNumber;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -73,14 +80,11 @@ class TProtocolWin : public QWidget {
 
  private:
   void FormCreate();
-  // Lines the view holds as coloured without colours (they were above its
-  // top when it coloured them), as sorted, disjoint ranges [first, end).
-  void NoteUnseen(int line);
-  void ForgetUnseenFrom(int line);
 
+  class Lines;
   std::unique_ptr<ProtocolRecorder> record_;
+  std::unique_ptr<Lines> lines_;  // the record's lines as the view asks for them
   ProtocolStyles styles_;
-  std::vector<std::pair<int, int>> unseen_;
 };
 
 }  // namespace divere

@@ -16,6 +16,7 @@ namespace divere {
 using memo_text::TrimRight;
 
 void TzqCustomMemo::TrimLine(int line) {
+  if (Lines.Provider()) return;  // a provider's lines are never padded, nor changed
   const std::string_view s = Lines.Get(line);
   const int kept = static_cast<int>(TrimRight(s).size());
   if (kept != static_cast<int>(s.size())) ChangeText(kept, line, static_cast<int>(s.size()), line, TTextPiece());
@@ -31,7 +32,8 @@ void TzqCustomMemo::SetCaretX(int x) {
     }
   }
   if (CaretY >= 0 && CaretY < Lines.Count()) {
-    if (x > static_cast<int>(Lines.Get(CaretY).size())) {
+    // A provider's line stays as it is: the caret may stand past its end.
+    if (!Lines.Provider() && x > static_cast<int>(Lines.Get(CaretY).size())) {
       PadLine(CaretY, x);
       Lines.SetAttrsValid(CaretY, false);
       InvalidateLines(CaretY, CaretY);

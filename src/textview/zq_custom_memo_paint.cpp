@@ -188,15 +188,17 @@ void TzqCustomMemo::PaintLine(QPainter& p, int line) {
     ZqFillRect(p, row, bk);
     return;
   }
-  std::string_view text = Lines.Get(line);
-  // Without a handler every character is drawn in style 0.
-  std::string_view attrs = OnGetLineAttrs ? Lines.LineAttrs(line) : std::string_view();
+  // Only the columns in view are read: a line may be far longer.
+  const int len = Lines.Length(line);
+  std::string_view visible, attrs;
+  Lines.Part(line, LeftCol, PageCols() + 2, visible, attrs);
+  // Without a handler or a provider every character is drawn in style 0.
+  if (!OnGetLineAttrs && !Lines.Provider()) attrs = {};
 
   // The visible part of the line, cut into the parts before, inside and
   // after the selection.
   int x1 = SelStartX, y1 = SelStartY, x2 = SelEndX, y2 = SelEndY;
   OrderPositions(x1, y1, x2, y2);
-  const int len = static_cast<int>(text.size());
   int s = 0, e = 0;
   if (line == y1) {
     s = x1 - LeftCol;
@@ -207,13 +209,12 @@ void TzqCustomMemo::PaintLine(QPainter& p, int line) {
   }
   if (line == y2) e = x2 - LeftCol;
   if (e < s) std::swap(s, e);
-  std::string_view visible = LeftCol < len ? text.substr(LeftCol) : std::string_view();
   const int vlen = static_cast<int>(visible.size());
   s = std::clamp(s, 0, vlen);
   e = std::clamp(e, s, vlen);
 
   int x = tr.Left;
-  int pos = LeftCol + 1;
+  int pos = 1;  // in `attrs`, which start at LeftCol
   PaintRuns(p, visible.substr(0, s), pos, attrs, false, x, top);
   pos += s;
   PaintRuns(p, visible.substr(s, e - s), pos, attrs, true, x, top);

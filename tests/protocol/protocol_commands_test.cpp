@@ -10,7 +10,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "main/main_form.h"
 #include "main/program_grid.h"
@@ -128,7 +131,7 @@ TEST_F(ProtocolCommandsTest, StepBackTakesTheLastStepOutOfTheWindow) {
   RunHost& host = *form;
   host.RemoveLastStep();
   ASSERT_EQ(win->Memo->Lines.Count(), 2);
-  EXPECT_EQ(win->InfoList().Count(), 1u);
+  EXPECT_EQ(win->Record().Recorded(), 1u);
   EXPECT_EQ(win->Memo->CaretY, 1);
   host.AddStep(1, {"1", "0", false}, "011", 1);
   form->StepBtnClick();
@@ -191,7 +194,74 @@ TEST_F(ProtocolCommandsTest, RunStartsAFreshProtocol) {
   ASSERT_EQ(win->Memo->Lines.Count(), 2);
   EXPECT_EQ(win->Memo->Lines[0], "1: \"1\" -> \"0\"");
   EXPECT_EQ(win->Memo->Lines[1], "    \"1\" -> \"0\"");
-  EXPECT_EQ(win->InfoList().Count(), 1u);
+  EXPECT_EQ(win->Record().Recorded(), 1u);
+}
+
+// A double click or Enter on a step's lines, or its number after Ctrl+G, shows that step in the main
+// window as stepping back to it would: the word before it, its row
+// highlighted, the protocol up to it; Step then goes on along the same run.
+TEST_F(ProtocolCommandsTest, GoToStepShowsTheStepAndStepGoesOnFromThere) {
+  Program({{"ba", "ab", ""}, {"c", "", ""}}, "cbbbaaa");
+  form->VMaxMI->trigger();
+  form->RunBtnClick();
+  ASSERT_EQ(win->Record().Recorded(), 10u);
+  dialogs.Messages.clear();  // the end of the run
+  std::vector<std::string> whole;
+  for (int i = 0; i < win->Memo->Lines.Count(); ++i) whole.emplace_back(win->Memo->Lines[i]);
+  form->ProtocolBtnClick();
+  QApplication::processEvents();
+  auto lines = [&] {
+    std::vector<std::string> v;
+    for (int i = 0; i < win->Memo->Lines.Count(); ++i) v.emplace_back(win->Memo->Lines[i]);
+    return v;
+  };
+  auto head = [&](std::size_t n) { return std::vector<std::string>(whole.begin(), whole.begin() + n); };
+
+  struct Case {
+    const char* how;
+    std::function<void()> go;
+    std::uint64_t step;  // 0-based
+    const char* word;
+    int row;
+  } cases[] = {
+      {"Ctrl+G and the number 8",
+       [&] {
+         win->AskStepNumber = [](std::uint64_t last) { return last == 10 ? std::optional<std::uint64_t>(8) : std::nullopt; };
+         QTest::keyClick(win->Memo, Qt::Key_G, Qt::ControlModifier);
+       },
+       7, "caabbab", 1},
+      {"Enter on the work line of step 7", [&] { win->Memo->SetCaretY(13), QTest::keyClick(win->Memo, Qt::Key_Return); },
+       6, "caabbba", 1},
+      {"a double click on the rule line of step 4",
+       [&] {
+         const QRect r = win->Memo->LineRect(6 - win->Memo->TopLine).ToQRect();
+         QTest::mouseDClick(win->Memo, Qt::LeftButton, {}, QPoint(r.left() + 20, r.center().y()));
+       },
+       3, "cabbbaa", 1},
+      {"the first step", [&] { win->GoToLine(1); }, 0, "cbbbaaa", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    c.go();
+    QApplication::processEvents();
+    EXPECT_EQ(form->WorkEdit->text().toStdString(), c.word);
+    EXPECT_EQ(form->Runner().State().HighlightedRow, c.row);
+    EXPECT_EQ(form->Runner().StepCount(), c.step);
+    EXPECT_EQ(lines(), c.step == 0 ? std::vector<std::string>{""} : head(2 * c.step));
+  }
+  // Step makes the step shown, and the protocol grows as it did.
+  form->StepBtnClick();
+  form->StepBtnClick();
+  EXPECT_EQ(lines(), head(4));
+  EXPECT_TRUE(dialogs.Messages.empty());
+
+  // A step that step back cannot reach any more is refused with a box.
+  form->Runner().SetStepHistory(false);
+  form->Runner().SetStepHistory(true);
+  win->GoToLine(1);
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_NE(dialogs.Messages[0].Text.find("Шаг 1"), std::string::npos);
+  EXPECT_EQ(lines(), head(4));
 }
 
 }  // namespace

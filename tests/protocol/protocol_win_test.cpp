@@ -116,9 +116,9 @@ TEST_F(ProtocolWinTest, TheStepsLinesInTheirColours) {
   Steps({{3, {"ab", "d", false}, "xaby", 1}, {1, {"", "q", true}, "xdy", kFront}});
   EXPECT_EQ(Lines(), (std::vector<std::string>{"3: \"ab\" -> \"d\"", "    \"xaby\" -> \"xdy\"", "1: \"\" -> \"q\"",
                                                "    \"xdy\" -> \"qxdy\""}));
-  ASSERT_EQ(win->InfoList().Count(), 2u);
-  EXPECT_EQ(win->InfoList()[0].PatternPos, 7);
-  EXPECT_EQ(win->InfoList()[0].ReplacementPos, 17);
+  ASSERT_EQ(win->Record().Recorded(), 2u);
+  EXPECT_EQ(win->Record().Info(0).PatternPos, 7);
+  EXPECT_EQ(win->Record().Info(0).ReplacementPos, 17);
   Show();
   const QImage img = Render();
   const char rule = 5, work = 4, change = 6;
@@ -184,7 +184,7 @@ TEST_F(ProtocolWinTest, ClearProtocolLandsTheNextStepInLinesZeroAndOne) {
   win->Memo->SetSelection(0, 1, 3, 4);
   win->ClearProtocol();
   EXPECT_EQ(Lines(), std::vector<std::string>{""});
-  EXPECT_EQ(win->InfoList().Count(), 0u);
+  EXPECT_EQ(win->Record().Recorded(), 0u);
   EXPECT_EQ(win->Memo->CaretY, 0);
   EXPECT_EQ(win->Memo->CaretX, 0);
   EXPECT_TRUE(win->Memo->SelectionEmpty());
@@ -221,7 +221,8 @@ TEST_F(ProtocolWinTest, TheViewFollowsTheNewestStep) {
 }
 
 // Lines that scrolled by while the run went on are coloured when the user
-// brings them into view, by scrolling or by moving the caret.
+// brings them into view, by scrolling or by moving the caret: the view asks
+// for each line, colours and all, when it shows it.
 TEST_F(ProtocolWinTest, LinesPassedOverAreColouredWhenTheyComeIntoView) {
   SharpFont();
   Show();
@@ -234,7 +235,7 @@ TEST_F(ProtocolWinTest, LinesPassedOverAreColouredWhenTheyComeIntoView) {
   const std::string expected = work + change + std::string(8, '\4') + '\6' + std::string(2, '\4');
   ASSERT_GT(win->Memo->TopLine, 100);
   EXPECT_EQ(win->Memo->LineAttrs(win->Memo->Lines.Count() - 1), expected);
-  EXPECT_EQ(win->Memo->LineAttrs(301), "");  // passed over without colours
+  EXPECT_EQ(win->Memo->LineAttrs(301), expected);  // made when asked for, not kept
 
   QTest::keyClick(win->Memo, Qt::Key_PageUp, Qt::ControlModifier);
   ASSERT_EQ(win->Memo->TopLine, 0);
@@ -258,7 +259,7 @@ TEST_F(ProtocolWinTest, RemoveLastStepTakesBackItsTwoLines) {
   Show();
   win->RemoveLastStep();
   EXPECT_EQ(Lines(), (std::vector<std::string>{"1: \"a\" -> \"b\"", "    \"ab\" -> \"bb\""}));
-  EXPECT_EQ(win->InfoList().Count(), 1u);
+  EXPECT_EQ(win->Record().Recorded(), 1u);
   EXPECT_EQ(win->Memo->CaretY, 1);
   Render();
   EXPECT_EQ(win->Memo->LineAttrs(1), std::string("\4\4\4\4\4\6\4\4\4\4\4\4\4\6\4\4", 16));
@@ -272,21 +273,23 @@ TEST_F(ProtocolWinTest, RemoveLastStepTakesBackItsTwoLines) {
   win->RemoveLastStep();
   win->RemoveLastStep();
   EXPECT_EQ(Lines(), std::vector<std::string>{""});
-  EXPECT_EQ(win->InfoList().Count(), 0u);
+  EXPECT_EQ(win->Record().Recorded(), 0u);
   EXPECT_EQ(win->Memo->CaretY, 0);
 }
 
-// After recording stopped at the cap, a step back takes back the recorded
+// After recording stopped at the budget, a step back takes back the recorded
 // steps only once the unrecorded ones are gone; the lines saying where
 // recording stopped stay last, in the rule lines' colour, and the lines
 // above them keep their own colours.
 TEST_F(ProtocolWinTest, RemoveLastStepAfterRecordingStopped) {
-  // Room for two steps of about 150 bytes each above the program's memory.
-  win->Record().MeasureResident = [] { return std::size_t{100000}; };
-  win->Record().MemoryCap = 100400;
+  // A budget that a word of 5,000 letters passes by itself.
+  win->Record().SetLimits(StepRecord::Limits{4096, 1024, 16, 16});
   Steps({{1, {"a", "b", false}, "xa", 1}, {1, {"b", "a", false}, "xb", 1}});
   ASSERT_TRUE(win->Record().Recording());
-  Steps({{1, {"a", "b", false}, "xa", 1}, {1, {"b", "a", false}, "xb", 1}});
+  const std::string big(5000, 'a');
+  win->AddStep(1, {"a", "b", false}, big, 0, false);
+  win->AddStep(1, {"a", "b", false}, "b" + big.substr(1), 1);
+  win->ShowNewSteps();
   ASSERT_FALSE(win->Record().Recording());
   ASSERT_EQ(win->Memo->Lines.Count(), 6);
   const std::vector<std::string> stopLines{std::string(win->Memo->Lines[4]), std::string(win->Memo->Lines[5])};
@@ -298,7 +301,7 @@ TEST_F(ProtocolWinTest, RemoveLastStepAfterRecordingStopped) {
   EXPECT_EQ(win->Memo->Lines.Count(), 6);
   win->RemoveLastStep();  // the second, recorded
   ASSERT_EQ(Lines(), (std::vector<std::string>{"1: \"a\" -> \"b\"", "    \"xa\" -> \"xb\"", stopLines[0], stopLines[1]}));
-  EXPECT_EQ(win->InfoList().Count(), 1u);
+  EXPECT_EQ(win->Record().Recorded(), 1u);
   Render();
   EXPECT_EQ(win->Memo->LineAttrs(1), std::string("\4\4\4\4\4\4\6\4\4\4\4\4\4\4\6\4", 16));
   EXPECT_EQ(win->Memo->LineAttrs(2), std::string(stopLines[0].size(), '\5'));
@@ -359,14 +362,14 @@ TEST_F(ProtocolWinTest, ScreenShowsTheProtocolAfterItShrinks) {
 // designed; what follows is on the line below.
 TEST_F(ProtocolWinTest, StopLineReadsFromItsStart) {
   Show();
-  win->Record().MeasureResident = [] { return std::size_t{100} << 20; };
-  win->Record().MemoryCap = (std::size_t{100} << 20) + 300000;
-  const std::string word(40000, 'a');
+  win->Record().SetLimits(StepRecord::Limits{300000, 1024, 16, 16});
+  std::string word(40000, 'a');
   int step = 0;
-  while (win->Record().Recording() && step < 100) win->AddStep(1, {"a", "b", false}, word, 20000), ++step;
+  // Every step begins a stretch of the record with a checkpoint of its own.
+  while (win->Record().Recording() && step < 100) win->AddStep(1, {"a", "b", false}, word, 20000, false), ++step;
   win->ShowNewSteps();
   ASSERT_FALSE(win->Record().Recording());
-  const int stop = 2 * static_cast<int>(win->InfoList().Count());
+  const int stop = 2 * static_cast<int>(win->Record().Recorded());
   ASSERT_LT(stop, win->Memo->Lines.Count());
   const std::string line(win->Memo->Lines[stop]);
   EXPECT_NE(line.find(Cp("шаге " + std::to_string(step))), std::string::npos) << line;

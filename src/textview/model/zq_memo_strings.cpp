@@ -116,12 +116,90 @@ void TzqMemoStrings::CountLength(std::uint32_t len, int delta) {
   maxLength_ = m > 0 ? m - 1 : 0;
 }
 
-int TzqMemoStrings::MaxLineLength() const { return Count() == 0 ? 0 : static_cast<int>(maxLength_); }
+int TzqMemoStrings::MaxLineLength() const {
+  if (provider_) return provider_->MaxLineLength();
+  return Count() == 0 ? 0 : static_cast<int>(maxLength_);
+}
+
+// --- Lines from a provider ---
+
+void TzqMemoStrings::SetProvider(TzqLineProvider* provider) {
+  provider_ = provider;
+  DropProvided(0, INT_MAX);
+}
+
+const TzqMemoStrings::Provided& TzqMemoStrings::Fetch(int index) const {
+  if (auto it = fresh_.find(index); it != fresh_.end()) return *it->second;
+  std::unique_ptr<Provided> line;
+  if (auto it = older_.find(index); it != older_.end()) {
+    line = std::move(it->second);
+    older_.erase(it);
+  } else {
+    line = std::make_unique<Provided>();
+    provider_->GetLine(index, line->text, line->attrs);
+  }
+  if (fresh_.size() >= kProvidedLines || freshBytes_ >= kProvidedBytes) {
+    older_ = std::move(fresh_);
+    fresh_.clear();
+    freshBytes_ = 0;
+  }
+  freshBytes_ += line->text.size() + line->attrs.size();
+  return *fresh_.emplace(index, std::move(line)).first->second;
+}
+
+int TzqMemoStrings::Length(int index) const {
+  CheckIndex(index);
+  if (!provider_) return static_cast<int>(lines_[index].len);
+  if (auto it = fresh_.find(index); it != fresh_.end()) return static_cast<int>(it->second->text.size());
+  if (auto it = lengths_.find(index); it != lengths_.end()) return it->second;
+  if (lengths_.size() >= kProvidedLines) lengths_.clear();
+  return lengths_[index] = provider_->LineLength(index);
+}
+
+void TzqMemoStrings::Part(int index, int from, int count, std::string_view& text, std::string_view& attrs) const {
+  CheckIndex(index);
+  from = std::max(from, 0);
+  count = std::max(count, 0);
+  const auto cut = [&](std::string_view s) {
+    return static_cast<std::size_t>(from) < s.size() ? s.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count))
+                                                     : std::string_view();
+  };
+  if (!provider_) {
+    text = cut(TextOf(lines_[index]));
+    attrs = cut(AttrsOf(lines_[index]));
+    return;
+  }
+  if (auto it = fresh_.find(index); it != fresh_.end()) {
+    text = cut(it->second->text);
+    attrs = cut(it->second->attrs);
+    return;
+  }
+  if (part_.index != index || part_.from != from || part_.count != count) {
+    part_.index = -1;
+    provider_->GetLinePart(index, from, count, part_.text, part_.attrs);
+    part_.index = index;
+    part_.from = from;
+    part_.count = count;
+  }
+  text = part_.text;
+  attrs = part_.attrs;
+}
+
+void TzqMemoStrings::DropProvided(int first, int last) {
+  if (part_.index >= first && part_.index <= last) part_.index = -1;
+  for (auto it = lengths_.begin(); it != lengths_.end();)
+    it = it->first >= first && it->first <= last ? lengths_.erase(it) : std::next(it);
+  for (auto* lines : {&fresh_, &older_})
+    for (auto it = lines->begin(); it != lines->end();)
+      it = it->first >= first && it->first <= last ? lines->erase(it) : std::next(it);
+  if (fresh_.empty()) freshBytes_ = 0;
+}
 
 // --- Strings ---
 
 std::string_view TzqMemoStrings::Get(int index) const {
   CheckIndex(index);
+  if (provider_) return Fetch(index).text;
   return TextOf(lines_[index]);
 }
 
@@ -464,6 +542,14 @@ void TzqMemoStrings::SetTextStr(std::string_view text) {
 }
 
 std::string TzqMemoStrings::Text() const {
+  if (provider_) {
+    std::string out;
+    for (int i = 0; i < Count(); ++i) {
+      out += Get(i);
+      out += "\r\n";
+    }
+    return out;
+  }
   std::size_t total = 0;
   for (int i = 0; i < Count(); ++i) total += lines_[i].len + 2;
   std::string out;
@@ -525,22 +611,26 @@ void TzqMemoStrings::PutObject(int index, TObject* obj) {
 
 bool TzqMemoStrings::InComment(int index) const {
   CheckIndex(index);
+  if (provider_) return false;
   return (lines_[index].bits & kInComment) != 0;
 }
 
 void TzqMemoStrings::SetInComment(int index, bool value) {
   CheckIndex(index);
+  if (provider_) return;
   LineRec& rec = lines_[index];
   rec.bits = (rec.bits & ~kInComment) | kHasProp | (value ? kInComment : 0);
 }
 
 int TzqMemoStrings::OpenBracket(int index) const {
   CheckIndex(index);
+  if (provider_) return -1;
   return lines_[index].openBracket;
 }
 
 void TzqMemoStrings::SetOpenBracket(int index, int value) {
   CheckIndex(index);
+  if (provider_) return;
   LineRec& rec = lines_[index];
   rec.bits |= kHasProp;
   rec.openBracket = value;
@@ -552,11 +642,16 @@ bool TzqMemoStrings::IsValid(int index) const {
 
 bool TzqMemoStrings::AttrsValid(int index) const {
   CheckIndex(index);
+  if (provider_) return true;
   return IsValid(index);
 }
 
 void TzqMemoStrings::SetAttrsValid(int index, bool value) {
   CheckIndex(index);
+  if (provider_) {
+    if (!value) DropProvided(index, index);
+    return;
+  }
   lines_[index].bits |= kHasProp;
   SetValid(index, value);
 }
@@ -604,13 +699,18 @@ void TzqMemoStrings::SetValid(int index, bool value) {
 
 void TzqMemoStrings::MarkStaleFrom(int first) {
   if (first < 0) first = 0;
+  if (provider_) {
+    DropProvided(first, INT_MAX);
+    return;
+  }
   if (first >= Count()) return;
   staleFrom_ = std::min(staleFrom_, first);
 }
 
-int TzqMemoStrings::FirstStaleLine() const { return std::min(firstStale_, staleFrom_); }
+int TzqMemoStrings::FirstStaleLine() const { return provider_ ? INT_MAX : std::min(firstStale_, staleFrom_); }
 
 void TzqMemoStrings::RefreshStaleLines(const std::function<void(int)>& refresh, int lastLine) {
+  if (provider_) return;  // a provider's lines come with their attributes
   const int start = FirstStaleLine();
   if (start >= Count() || start > lastLine) return;
   walkEnd_ = lastStale_;
@@ -647,16 +747,19 @@ void TzqMemoStrings::RefreshStaleLines(const std::function<void(int)>& refresh, 
 
 std::string_view TzqMemoStrings::LineAttrs(int index) const {
   CheckIndex(index);
+  if (provider_) return Fetch(index).attrs;
   return AttrsOf(lines_[index]);
 }
 
 void TzqMemoStrings::StoreLineAttrs(int index, std::string_view value) {
+  if (provider_) return;
   SetLineAttrs(index, value);
   SetValid(index, true);
 }
 
 void TzqMemoStrings::SetLineAttrs(int index, std::string_view value) {
   CheckIndex(index);
+  if (provider_) return;
   LineRec& rec = lines_[index];
   rec.bits |= kHasProp;
   if (rec.len + value.size() <= Cap(rec)) {
@@ -669,6 +772,7 @@ void TzqMemoStrings::SetLineAttrs(int index, std::string_view value) {
 
 std::optional<TLineProp> TzqMemoStrings::GetLineProp(int index) const {
   CheckIndex(index);
+  if (provider_) return std::nullopt;
   const LineRec& rec = lines_[index];
   if (!(rec.bits & kHasProp)) return std::nullopt;
   TLineProp p;

@@ -21,7 +21,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "textview/model/zq_line_arena.h"
@@ -40,6 +42,33 @@ struct TLineProp {
   std::string Attrs;
 };
 
+// Lines that a read-only view shows without holding them: produced on
+// request, each with its attribute string.
+class TzqLineProvider {
+ public:
+  virtual ~TzqLineProvider() = default;
+  virtual int LineCount() const = 0;
+  // The text of line `index` (0 .. LineCount()-1) and its attribute string,
+  // one style index per character; empty attributes draw in style 0.
+  virtual void GetLine(int index, std::string& text, std::string& attrs) = 0;
+  // The length of the longest line, or more.
+  virtual int MaxLineLength() const = 0;
+  // The length of line `index`, and `count` characters of it from column
+  // `from` (fewer at its end) with their attributes: what a view paints of
+  // a line far longer than its width. By default cut from GetLine.
+  virtual int LineLength(int index) {
+    std::string text, attrs;
+    GetLine(index, text, attrs);
+    return static_cast<int>(text.size());
+  }
+  virtual void GetLinePart(int index, int from, int count, std::string& text, std::string& attrs) {
+    GetLine(index, text, attrs);
+    const auto cut = [&](std::string& s) { s = from < static_cast<int>(s.size()) ? s.substr(from, count) : std::string(); };
+    cut(text);
+    cut(attrs);
+  }
+};
+
 class TzqMemoStrings {
  public:
   TzqMemoStrings() = default;
@@ -55,7 +84,21 @@ class TzqMemoStrings {
   // the line directly instead of coming back to the view.
   bool DirectDelete = false;
 
-  int Count() const { return lines_.Count(); }
+  int Count() const { return provider_ ? provider_->LineCount() : lines_.Count(); }
+
+  // With a provider the store shows the provider's lines instead of its own,
+  // for a read-only view: Count, Get, LineAttrs and MaxLineLength come from
+  // it; every line's attributes are valid, and marking lines stale drops
+  // them from the few the store keeps as they were produced, so that they
+  // are asked for again. Null: back to the store's own lines.
+  void SetProvider(TzqLineProvider* provider);
+  TzqLineProvider* Provider() const { return provider_; }
+  // The length of line `index` (checked), without its text for a provider's line.
+  int Length(int index) const;
+  // `count` characters of line `index` (checked) from column `from`, fewer
+  // at its end, and their attributes; valid until the next call for another
+  // line part or a change of the lines.
+  void Part(int index, int from, int count, std::string_view& text, std::string_view& attrs) const;
   // Line `index` (checked). The view stays valid until the line changes.
   std::string_view Get(int index) const;
   std::string_view operator[](int index) const { return Get(index); }
@@ -201,6 +244,29 @@ class TzqMemoStrings {
   bool IsValid(int index) const;
   void SetValid(int index, bool value);
   void NoteStale(int index);
+
+  // A provider's line as it was produced. Lines are kept in two generations:
+  // a line stays where it is (its text and attributes readable through the
+  // views handed out) until two generations later, that is, for at least
+  // kProvidedLines further lines asked for.
+  struct Provided {
+    std::string text;
+    std::string attrs;
+  };
+  static constexpr std::size_t kProvidedLines = 512;
+  static constexpr std::size_t kProvidedBytes = std::size_t{64} << 20;
+  const Provided& Fetch(int index) const;
+  void DropProvided(int first, int last);
+  TzqLineProvider* provider_ = nullptr;
+  mutable std::unordered_map<int, std::unique_ptr<Provided>> fresh_, older_;
+  mutable std::size_t freshBytes_ = 0;
+  // The part of a provider's line asked for last, and lengths asked for.
+  struct ProvidedPart {
+    int index = -1, from = 0, count = 0;
+    std::string text, attrs;
+  };
+  mutable ProvidedPart part_;
+  mutable std::unordered_map<int, int> lengths_;
 
   // The table's pages live in the arena, which therefore comes first.
   TzqLineArena arena_;

@@ -1,0 +1,318 @@
+#include "protocol/step_record.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "platform/cp1251.h"
+
+namespace divere {
+
+namespace {
+// What a checkpoint takes besides its word: its node in the map.
+constexpr std::size_t kCheckpointRecord = 96;
+
+std::string Cp1251(const std::string& utf8) { return cp1251::FromUtf8(utf8).value_or(std::string()); }
+}  // namespace
+
+StepRecord::StepRecord(const Limits& limits)
+    : limits_(limits), chunk_(std::max<std::size_t>(limits.ChunkSteps, 1)), spacing_(std::max<std::uint64_t>(limits.Spacing, 1)) {}
+
+void StepRecord::SetLimits(const Limits& limits) {
+  limits_ = limits;
+  chunk_ = std::max<std::size_t>(limits.ChunkSteps, 1);
+  Clear();
+}
+
+void StepRecord::Clear() {
+  steps_ = 0;
+  recorded_ = 0;
+  std::string().swap(stopReason_);
+  rules_.clear();
+  rules_.shrink_to_fit();
+  ruleBytes_ = 0;
+  segments_.clear();
+  segments_.shrink_to_fit();
+  chunks_.clear();
+  chunks_.shrink_to_fit();
+  recentFrom_ = 0;
+  chunkBase_ = 0;
+  recentBytes_ = 0;
+  checkpoints_.clear();
+  checkpointBytes_ = 0;
+  spacing_ = std::max<std::uint64_t>(limits_.Spacing, 1);
+  lastCheckpoint_ = 0;
+  lengthAfter_ = npos;
+  std::string().swap(cache_);
+  cacheStep_ = 0;
+  cacheValid_ = false;
+}
+
+std::string StepRecord::BudgetText() const { return std::to_string(limits_.Budget >> 20) + " МБ"; }
+
+void StepRecord::Stop(std::string why) {
+  stopReason_ = Cp1251(why);
+  if (stopReason_.empty()) stopReason_ = "-";
+}
+
+std::uint32_t StepRecord::Intern(Segment& seg, int row, const Substitution& s, bool& conflict) {
+  conflict = false;
+  const auto r = static_cast<std::size_t>(std::max(row, 0));
+  if (r < seg.byRow.size() && seg.byRow[r] >= 0) {
+    const Rule& known = *rules_[static_cast<std::size_t>(seg.byRow[r])];
+    if (known.s.Pattern == s.Pattern && known.s.Replacement == s.Replacement && known.s.Terminal == s.Terminal)
+      return static_cast<std::uint32_t>(seg.byRow[r]);
+    // The row reads otherwise than before: the table changed unannounced.
+    conflict = true;
+    return 0;
+  }
+  rules_.push_back(std::make_unique<Rule>(Rule{row, s}));
+  ruleBytes_ += sizeof(Rule) + s.Pattern.size() + s.Replacement.size() + 16;
+  const auto index = static_cast<std::uint32_t>(rules_.size() - 1);
+  if (r >= seg.byRow.size()) {
+    ruleBytes_ += (r + 1 - seg.byRow.size()) * sizeof(std::int32_t);
+    seg.byRow.resize(r + 1, -1);
+  }
+  seg.byRow[r] = static_cast<std::int32_t>(index);
+  const auto at = std::lower_bound(seg.rules.begin(), seg.rules.end(), row,
+                                   [&](std::uint32_t k, int rowNo) { return rules_[k]->row < rowNo; });
+  seg.rules.insert(at, index);
+  ruleBytes_ += sizeof(std::uint32_t);
+  return index;
+}
+
+void StepRecord::PutCheckpoint(std::uint64_t at, std::string_view word, bool mandatory) {
+  auto it = checkpoints_.find(at);
+  if (it != checkpoints_.end()) {
+    checkpointBytes_ -= it->second.word.size() + kCheckpointRecord;
+    checkpoints_.erase(it);
+  }
+  checkpoints_.emplace(at, Checkpoint{std::string(word), mandatory});
+  checkpointBytes_ += word.size() + kCheckpointRecord;
+  lastCheckpoint_ = at;
+  if (cacheValid_ && cacheStep_ >= at) cacheValid_ = false;
+}
+
+void StepRecord::BeginSegment(std::string_view word) {
+  if (!segments_.empty() && segments_.back().first == recorded_) {
+    // A segment whose steps were all taken back: the new one takes its place.
+    Segment& seg = segments_.back();
+    ruleBytes_ -= std::min(ruleBytes_, seg.byRow.size() * sizeof(std::int32_t) + seg.rules.size() * 4);
+    seg.rules.clear();
+    seg.byRow.clear();
+  } else {
+    segments_.push_back(Segment{recorded_, {}, {}});
+  }
+  PutCheckpoint(recorded_, word, true);
+}
+
+void StepRecord::PushEntry(std::uint32_t rule, std::size_t position) {
+  if (chunks_.empty()) chunkBase_ = recentFrom_ = recorded_;
+  const std::uint64_t k = recorded_ - chunkBase_;
+  if (k / chunk_ == chunks_.size()) {
+    chunks_.push_back(std::make_unique_for_overwrite<Entry[]>(chunk_));
+    recentBytes_ += chunk_ * sizeof(Entry);
+  }
+  chunks_[k / chunk_][k % chunk_] =
+      Entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
+  // Over their share, the oldest steps lose their eight bytes.
+  while (recentBytes_ > limits_.RecentBytes && chunks_.size() > 1) {
+    chunks_.pop_front();
+    chunkBase_ += chunk_;
+    recentFrom_ = chunkBase_;
+    recentBytes_ -= chunk_ * sizeof(Entry);
+  }
+}
+
+const StepRecord::Entry* StepRecord::EntryAt(std::uint64_t i) const {
+  if (i < recentFrom_ || i >= recorded_ || chunks_.empty()) return nullptr;
+  const std::uint64_t k = i - chunkBase_;
+  return &chunks_[k / chunk_][k % chunk_];
+}
+
+bool StepRecord::Fit() {
+  while (Bytes() > limits_.Budget) {
+    bool regular = false;
+    for (const auto& [at, c] : checkpoints_) regular = regular || !c.mandatory;
+    if (regular) {
+      // Every other checkpoint between two breaks goes; the rest stand
+      // twice as far apart, and so do the next ones.
+      bool drop = false;
+      for (auto it = checkpoints_.begin(); it != checkpoints_.end();) {
+        if (it->second.mandatory) {
+          drop = false;
+          ++it;
+          continue;
+        }
+        drop = !drop;
+        if (drop) {
+          checkpointBytes_ -= it->second.word.size() + kCheckpointRecord;
+          it = checkpoints_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      spacing_ *= 2;
+      lastCheckpoint_ = checkpoints_.empty() ? 0 : checkpoints_.rbegin()->first;
+      cacheValid_ = false;
+      continue;
+    }
+    if (chunks_.size() > 1) {
+      chunks_.pop_front();
+      chunkBase_ += chunk_;
+      recentFrom_ = chunkBase_;
+      recentBytes_ -= chunk_ * sizeof(Entry);
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
+                         bool continues) {
+  ++steps_;
+  if (!Recording()) return;
+  try {
+    bool begin = !continues || segments_.empty() || (lengthAfter_ != npos && workBefore.size() != lengthAfter_);
+    bool conflict = false;
+    std::uint32_t rule = 0;
+    if (!begin) {
+      rule = Intern(segments_.back(), row, s, conflict);
+      begin = conflict;
+    }
+    if (begin) {
+      if (workBefore.size() + kCheckpointRecord > limits_.Budget) {
+        Stop("слово не помещается в " + BudgetText());
+        return;
+      }
+      BeginSegment(workBefore);
+      rule = Intern(segments_.back(), row, s, conflict);
+    } else if (recorded_ - lastCheckpoint_ >= spacing_) {
+      PutCheckpoint(recorded_, workBefore, false);
+    }
+    PushEntry(rule, position);
+    ++recorded_;
+    lengthAfter_ = LengthAfter(s, workBefore, position);
+    if (!Fit()) {
+      // Only the breaks' checkpoints are left, and they take more than the
+      // budget: this step and the ones after it are counted, not recorded.
+      TakeBack();
+      while (!checkpoints_.empty() && checkpoints_.rbegin()->first >= recorded_) EraseLastCheckpoint();
+      if (!segments_.empty() && segments_.back().first == recorded_) segments_.pop_back();
+      Stop("запись заняла " + BudgetText());
+    }
+  } catch (const std::bad_alloc&) {
+    Stop("не хватило памяти");
+  }
+}
+
+void StepRecord::RemoveLastStep() {
+  if (steps_ == 0) return;
+  if (steps_ > recorded_) {
+    --steps_;  // made after recording stopped: nothing of it was recorded
+    return;
+  }
+  --steps_;
+  TakeBack();
+}
+
+void StepRecord::EraseLastCheckpoint() {
+  auto last = std::prev(checkpoints_.end());
+  checkpointBytes_ -= last->second.word.size() + kCheckpointRecord;
+  checkpoints_.erase(last);
+  lastCheckpoint_ = checkpoints_.empty() ? 0 : checkpoints_.rbegin()->first;
+}
+
+void StepRecord::TakeBack() {
+  if (const Entry* e = EntryAt(recorded_ - 1); e && lengthAfter_ != npos) {
+    const Substitution& s = rules_[e->rule]->s;
+    lengthAfter_ = lengthAfter_ - s.Replacement.size() + (e->position == kFront ? 0 : s.Pattern.size());
+  } else {
+    lengthAfter_ = npos;
+  }
+  --recorded_;
+  if (!chunks_.empty()) {
+    if ((recorded_ - chunkBase_) % chunk_ == 0) {
+      chunks_.pop_back();
+      recentBytes_ -= chunk_ * sizeof(Entry);
+    }
+    if (chunks_.empty() || recorded_ < recentFrom_) {
+      chunks_.clear();
+      recentBytes_ = 0;
+    }
+  }
+  if (chunks_.empty()) chunkBase_ = recentFrom_ = recorded_;
+  // The word before the step taken back stays a checkpoint: it is the word now.
+  while (!checkpoints_.empty() && checkpoints_.rbegin()->first > recorded_) EraseLastCheckpoint();
+  while (segments_.size() > 1 && segments_.back().first > recorded_) segments_.pop_back();
+  if (cacheValid_ && cacheStep_ > recorded_) cacheValid_ = false;
+}
+
+const StepRecord::Segment& StepRecord::SegmentOf(std::uint64_t i) const {
+  auto it = std::upper_bound(segments_.begin(), segments_.end(), i,
+                             [](std::uint64_t step, const Segment& seg) { return step < seg.first; });
+  if (it == segments_.begin()) throw std::logic_error("step before the record");
+  return *std::prev(it);
+}
+
+StepRecord::Step StepRecord::Select(const Segment& seg, std::string_view word) const {
+  for (std::uint32_t k : seg.rules) {
+    const Rule& r = *rules_[k];
+    if (!Applies(r.s, word)) continue;
+    return {r.row, &r.s, MatchPosition(r.s, word)};
+  }
+  throw std::logic_error("no recorded row applies on replay");
+}
+
+StepRecord::Step StepRecord::StepAt(std::uint64_t i) {
+  if (const Entry* e = EntryAt(i)) {
+    const Rule& r = *rules_[e->rule];
+    return {r.row, &r.s, e->position == kFront ? npos : e->position};
+  }
+  return Select(SegmentOf(i), cache_);
+}
+
+void StepRecord::ReplayTo(std::uint64_t i) {
+  auto it = checkpoints_.upper_bound(i);
+  if (it == checkpoints_.begin()) throw std::logic_error("no checkpoint before the step");
+  --it;
+  if (!(cacheValid_ && cacheStep_ <= i && cacheStep_ >= it->first)) {
+    cacheValid_ = false;
+    cache_ = it->second.word;
+    cacheStep_ = it->first;
+    cacheValid_ = true;
+  }
+  while (cacheStep_ < i) {
+    const Step st = StepAt(cacheStep_);
+    cacheValid_ = false;  // a failed rewrite leaves no word half replayed behind
+    Rewrite(cache_, *st.Rule, st.Position);
+    ++cacheStep_;
+    cacheValid_ = true;
+  }
+}
+
+StepRecord::Step StepRecord::At(std::uint64_t i, std::string& word) {
+  ReplayTo(i);
+  word = cache_;
+  return StepAt(i);
+}
+
+StepRecord::Step StepRecord::Locate(std::uint64_t i, const std::string*& word) {
+  ReplayTo(i);
+  word = &cache_;
+  return StepAt(i);
+}
+
+const std::string& StepRecord::WordBefore(std::uint64_t i) {
+  ReplayTo(std::min(i, recorded_));
+  return cache_;
+}
+
+void StepRecord::StepLines(std::uint64_t i, std::string& ruleLine, std::string& workLine, TInfo& info) {
+  ReplayTo(i);
+  const Step st = StepAt(i);
+  FormatStep(st.Row, *st.Rule, cache_, st.Position, ruleLine, workLine, info);
+}
+
+}  // namespace divere

@@ -1,0 +1,173 @@
+#pragma once
+// The record of a run: every step since the protocol was cleared, kept in
+// bounded memory whatever the number of steps and the word's length.
+//
+// A step follows from the word before it and the table: its row is the
+// first that applies, its position the pattern's leftmost occurrence. So the
+// record keeps only what cannot be recomputed:
+//  - checkpoints: the word before some steps; always before the first step
+//    and before the first step after an edit of the word or the table (a
+//    break), and otherwise every `spacing` steps;
+//  - the rows that fired between two breaks (a segment), each with the
+//    substitution it had then;
+//  - for the most recent steps, eight bytes each: which substitution fired
+//    and where, so that the steps in view and the steps just made need no
+//    search.
+// The word before any step is found by replaying from the checkpoint before
+// it: a step with its eight bytes is rewritten where it acted; an older one
+// is selected again among the segment's rows, in row order. Those are the
+// only rows that fired between the breaks, so the first of them that
+// applies is the first row of the table that applied.
+//
+// When the record would pass its budget, older steps lose their eight
+// bytes, and then every other checkpoint between breaks goes and the
+// spacing doubles. Only a word that alone takes more than the budget, or
+// breaks so many that their checkpoints do, stop the recording; the steps
+// are still counted.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/substitution.h"
+#include "protocol/protocol_lines.h"
+
+namespace divere {
+
+class StepRecord {
+ public:
+  static constexpr std::size_t kBudget = std::size_t{256} << 20;
+  static constexpr std::size_t npos = std::string_view::npos;
+
+  struct Limits {
+    std::size_t Budget = kBudget;          // bytes for the whole record
+    std::size_t RecentBytes = kBudget / 4;  // of which at most this for the recent steps' eight bytes
+    std::uint64_t Spacing = 1u << 16;       // steps between checkpoints at the start
+    std::size_t ChunkSteps = 1u << 16;      // recent steps are kept and let go in blocks of this many
+  };
+
+  // One step as the record knows it.
+  struct Step {
+    int Row = -1;
+    const Substitution* Rule = nullptr;  // valid until the record is cleared
+    std::size_t Position = npos;         // where the pattern stood; npos: the replacement went in front
+  };
+
+  StepRecord() : StepRecord(Limits{}) {}
+  explicit StepRecord(const Limits& limits);
+  StepRecord(const StepRecord&) = delete;
+  StepRecord& operator=(const StepRecord&) = delete;
+
+  // Forgets every step and gives the memory back.
+  void Clear();
+  // Other limits, for a record that starts afresh.
+  void SetLimits(const Limits& limits);
+  // Records a step: row `row`, read as `s`, rewrites `workBefore` at
+  // `position` (npos: in front). `continues`: the word is the one the
+  // previous step left and the table has not changed since; otherwise (and
+  // for a word of another length than the last step left) the step begins
+  // a segment. After recording stopped, only counts the step.
+  void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position, bool continues);
+  // Takes back the newest step (for a step back).
+  void RemoveLastStep();
+
+  // Steps performed since Clear, recorded or not.
+  std::uint64_t StepCount() const { return steps_; }
+  // Steps the record holds: 0 .. Recorded()-1.
+  std::uint64_t Recorded() const { return recorded_; }
+  bool Recording() const { return stopReason_.empty(); }
+  // Why recording stopped (CP1251), empty while it goes on.
+  const std::string& StopReason() const { return stopReason_; }
+  // Bytes the record holds, as its budget counts them.
+  std::size_t Bytes() const { return checkpointBytes_ + recentBytes_ + ruleBytes_; }
+  std::size_t CheckpointCount() const { return checkpoints_.size(); }
+  std::uint64_t Spacing() const { return spacing_; }
+  // The first step that still has its eight bytes.
+  std::uint64_t RecentFrom() const { return recentFrom_; }
+
+  // Step `i` (< Recorded()) and, in `word`, the word before it. Steps read
+  // in ascending order cost one replayed step each.
+  Step At(std::uint64_t i, std::string& word);
+  // Step `i` (< Recorded()) and the word before it, which stays until the
+  // record is read or changed again.
+  Step Locate(std::uint64_t i, const std::string*& word);
+  // The word before step `i`, or, for i == Recorded() > 0, after the last step.
+  const std::string& WordBefore(std::uint64_t i);
+  // The two protocol lines of step `i`, as the protocol shows them.
+  void StepLines(std::uint64_t i, std::string& ruleLine, std::string& workLine, TInfo& info);
+
+ private:
+  struct Entry {
+    std::uint32_t rule;
+    std::uint32_t position;  // kFront: in front
+  };
+  static constexpr std::uint32_t kFront = 0xFFFFFFFFu;
+  struct Rule {
+    int row;
+    Substitution s;
+  };
+  struct Segment {
+    std::uint64_t first;              // its first step
+    std::vector<std::uint32_t> rules;  // rule indices, by row
+    std::vector<std::int32_t> byRow;   // row -> rule index, -1: none
+  };
+  struct Checkpoint {
+    std::string word;
+    bool mandatory;  // before a segment's first step
+  };
+
+  void Stop(std::string why);
+  std::string BudgetText() const;
+  // Forgets the newest recorded step.
+  void TakeBack();
+  void EraseLastCheckpoint();
+  std::uint32_t Intern(Segment& seg, int row, const Substitution& s, bool& conflict);
+  void BeginSegment(std::string_view word);
+  void PushEntry(std::uint32_t rule, std::size_t position);
+  void PopEntry();
+  const Entry* EntryAt(std::uint64_t i) const;
+  void PutCheckpoint(std::uint64_t at, std::string_view word, bool mandatory);
+  // Brings the record back within its budget; false when it cannot.
+  bool Fit();
+  const Segment& SegmentOf(std::uint64_t i) const;
+  Step Select(const Segment& seg, std::string_view word) const;
+  // Replays up to the word before step `i` into cache_.
+  void ReplayTo(std::uint64_t i);
+  Step StepAt(std::uint64_t i);
+
+  Limits limits_;
+  std::size_t chunk_;  // entries per chunk
+  std::uint64_t steps_ = 0;
+  std::uint64_t recorded_ = 0;
+  std::string stopReason_;
+
+  std::vector<std::unique_ptr<Rule>> rules_;
+  std::size_t ruleBytes_ = 0;
+  std::vector<Segment> segments_;
+
+  std::deque<std::unique_ptr<Entry[]>> chunks_;  // entries of steps recentFrom_ .. recorded_-1
+  std::uint64_t recentFrom_ = 0;
+  std::uint64_t chunkBase_ = 0;  // the step of chunks_.front()[0]
+  std::size_t recentBytes_ = 0;
+
+  // The length of the word after the last step, npos when not known: a word
+  // of another length did not come from it, whatever the caller says.
+  std::size_t lengthAfter_ = npos;
+
+  std::map<std::uint64_t, Checkpoint> checkpoints_;
+  std::size_t checkpointBytes_ = 0;
+  std::uint64_t spacing_;
+  std::uint64_t lastCheckpoint_ = 0;
+
+  // The word before step cacheStep_, when cacheValid_.
+  std::string cache_;
+  std::uint64_t cacheStep_ = 0;
+  bool cacheValid_ = false;
+};
+
+}  // namespace divere

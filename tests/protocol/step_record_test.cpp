@@ -1,0 +1,210 @@
+#include "protocol/step_record.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+
+using namespace divere;
+
+namespace {
+const ProtocolStyles kStyles{'W', 'R', 'C'};
+
+struct Program {
+  const char* name;
+  std::vector<Substitution> rows;  // row 1 first
+  std::string word;
+  int steps;  // at most
+};
+
+// The programs the record is checked on: empty patterns and replacements,
+// terminal rows, a runaway, long words.
+std::vector<Program> Programs() {
+  const std::string longWord = std::string(3000, 'x') + "babababa" + std::string(2000, 'y');
+  return {
+      {"empty pattern, then terminal", {{"aaaa", "b", true}, {"", "a", false}}, "", 10},
+      {"empty replacement", {{"ab", "", false}, {"c", "ab", false}, {"d", "cc", false}}, "dddabc", 100},
+      {"runaway 1 -> 1", {{"1", "1", false}}, "1", 3000},
+      {"bubble sort", {{"ba", "ab", false}}, std::string(20, 'b') + std::string(20, 'a'), 1000},
+      {"long word", {{"ba", "ab", false}, {"xa", "ax", false}, {"ay", "", false}}, longWord, 400},
+      {"unary doubling", {{"*1", "11*", false}, {"*", "", true}, {"", "*", false}}, "1111111", 100},
+      {"nothing applies", {{"q", "r", false}}, "abc", 5},
+  };
+}
+
+// Limits that make every path of the record run in a small test: checkpoints
+// every few steps, recent steps let go in blocks of four, and a budget that
+// forces the checkpoints apart.
+std::vector<StepRecord::Limits> LimitsTable() {
+  return {
+      StepRecord::Limits{},
+      StepRecord::Limits{StepRecord::kBudget, 0, 3, 4},
+      StepRecord::Limits{6000, 64, 2, 4},
+  };
+}
+
+// Runs a program as the engine does (the first row that applies, at the
+// pattern's leftmost occurrence) and hands each step to `step`.
+template <class F>
+void RunProgram(const std::vector<Substitution>& rows, std::string word, int maxSteps, F step) {
+  for (int n = 0; n < maxSteps; ++n) {
+    int row = -1;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      if (Applies(rows[r], word)) {
+        row = static_cast<int>(r) + 1;
+        break;
+      }
+    if (row < 0) return;
+    const Substitution& s = rows[static_cast<std::size_t>(row - 1)];
+    const std::size_t at = MatchPosition(s, word);
+    step(row, s, std::string_view(word), at);
+    Rewrite(word, s, at);
+    if (s.Terminal) return;
+  }
+}
+
+// The lines and colours of each step as they were built when it was made,
+// from the word it was given.
+struct Reference {
+  struct Lines {
+    std::string rule, work;
+    TInfo info;
+  };
+  std::vector<Lines> steps;
+  void AddStep(int row, const Substitution& s, std::string_view w, std::size_t at) {
+    Lines l;
+    FormatStep(row, s, w, at, l.rule, l.work, l.info);
+    steps.push_back(std::move(l));
+  }
+  void RemoveLastStep() { steps.pop_back(); }
+  void Expect(StepRecord& record, std::uint64_t i, const std::string& where) {
+    std::string rule, work, attrs, want;
+    TInfo info;
+    record.StepLines(i, rule, work, info);
+    const int line = static_cast<int>(2 * i);
+    ASSERT_EQ(rule, steps[i].rule) << where << " step " << i;
+    ASSERT_EQ(work, steps[i].work) << where << " step " << i;
+    ProtocolLineAttrs(line + 1, work, &info, kStyles, attrs);
+    ProtocolLineAttrs(line + 1, work, &steps[i].info, kStyles, want);
+    ASSERT_EQ(attrs, want) << where << " step " << i;
+  }
+  void ExpectAll(StepRecord& record, const std::string& where) {
+    const std::uint64_t n = steps.size();
+    ASSERT_EQ(record.Recorded(), n) << where;
+    for (std::uint64_t i = 0; i < n; ++i) Expect(record, i, where + " ascending");
+    for (std::uint64_t i = n; i-- > 0;) Expect(record, i, where + " descending");
+    std::mt19937_64 random(n);
+    for (int k = 0; k < 50 && n > 0; ++k) Expect(record, random() % n, where + " at random");
+  }
+};
+}  // namespace
+
+TEST(StepRecord, LinesOnDemandEqualTheStoredLinesForEveryStep) {
+  for (const Program& p : Programs()) {
+    for (const StepRecord::Limits& limits : LimitsTable()) {
+      const std::string where = std::string(p.name) + ", budget " + std::to_string(limits.Budget);
+      Reference ref;
+      StepRecord record(limits);
+      RunProgram(p.rows, p.word, p.steps, [&](int row, const Substitution& s, std::string_view w, std::size_t at) {
+        ref.AddStep(row, s, w, at);
+        record.AddStep(row, s, w, at, true);
+      });
+      EXPECT_TRUE(record.Recording()) << where;
+      EXPECT_LE(record.Bytes(), limits.Budget) << where;
+      ref.ExpectAll(record, where);
+
+      // Steps taken back and made again along the same run.
+      const std::uint64_t back = std::min<std::uint64_t>(record.Recorded(), 7);
+      for (std::uint64_t k = 0; k < back; ++k) {
+        ref.RemoveLastStep();
+        record.RemoveLastStep();
+      }
+      ref.ExpectAll(record, where + " after step back");
+      std::string word = record.Recorded() > 0 ? record.WordBefore(record.Recorded()) : p.word;
+      RunProgram(p.rows, word, static_cast<int>(back), [&](int row, const Substitution& s, std::string_view w,
+                                                          std::size_t at) {
+        ref.AddStep(row, s, w, at);
+        record.AddStep(row, s, w, at, true);
+      });
+      ref.ExpectAll(record, where + " after stepping on");
+    }
+  }
+}
+
+// An edit of the word or of the table between steps: the record replays
+// each stretch with the word and the rows it had.
+TEST(StepRecord, EditsBetweenStepsBeginStretchesOfTheirOwn) {
+  const std::vector<Substitution> before{{"ba", "ab", false}};
+  const std::vector<Substitution> after{{"ab", "ba", false}};
+  for (const StepRecord::Limits& limits : LimitsTable()) {
+    Reference ref;
+    StepRecord record(limits);
+    auto add = [&](bool continues) {
+      return [&, continues, first = true](int row, const Substitution& s, std::string_view w,
+                                          std::size_t at) mutable {
+        ref.AddStep(row, s, w, at);
+        record.AddStep(row, s, w, at, continues && !first);
+        first = false;
+      };
+    };
+    RunProgram(before, "bbbbbaaaaa", 12, add(true));
+    RunProgram(before, "bbbbbbbaaa", 9, add(false));  // the word edited
+    // The same row reads otherwise, and nobody said so: the record notices.
+    std::string word = record.WordBefore(record.Recorded());
+    RunProgram(after, word, 9, add(true));
+    EXPECT_TRUE(record.Recording());
+    ref.ExpectAll(record, "budget " + std::to_string(limits.Budget));
+  }
+}
+
+TEST(StepRecord, ARunOfAnyLengthStaysWithinTheBudgetSpacingItsCheckpoints) {
+  StepRecord::Limits limits{1 << 20, 1 << 18, 1 << 10, 1 << 12};
+  StepRecord record(limits);
+  const Substitution one{"1", "1", false};
+  const std::string word(200, '1');
+  const std::uint64_t steps = 3'000'000;
+  for (std::uint64_t i = 0; i < steps; ++i) record.AddStep(1, one, word, 0, true);
+  EXPECT_TRUE(record.Recording());
+  EXPECT_EQ(record.Recorded(), steps);
+  EXPECT_LE(record.Bytes(), limits.Budget);
+  EXPECT_GT(record.Spacing(), limits.Spacing);
+  EXPECT_GT(record.RecentFrom(), 0u);
+  std::string rule, work;
+  TInfo info;
+  for (std::uint64_t i : {std::uint64_t{0}, std::uint64_t{1}, steps / 2, steps - 1}) {
+    record.StepLines(i, rule, work, info);
+    EXPECT_EQ(rule, "1: \"1\" -> \"1\"");
+    EXPECT_EQ(work, "    \"" + word + "\" -> \"" + word + "\"");
+  }
+  // Step back over the whole record, not only the recent steps.
+  for (std::uint64_t i = 0; i < steps - 5; ++i) record.RemoveLastStep();
+  EXPECT_EQ(record.Recorded(), 5u);
+  record.StepLines(4, rule, work, info);
+  EXPECT_EQ(work, "    \"" + word + "\" -> \"" + word + "\"");
+}
+
+// A word that alone takes more than the budget stops the recording; the
+// steps go on being counted, and a step back takes back a counted one.
+TEST(StepRecord, AWordLargerThanTheBudgetStopsTheRecording) {
+  StepRecord::Limits limits{4096, 1024, 16, 16};
+  StepRecord record(limits);
+  const Substitution grow{"", "a", false};
+  std::string word;
+  for (int i = 0; i < 6000; ++i) {
+    record.AddStep(1, grow, word, StepRecord::npos, i % 1000 != 0);
+    word.insert(0, "a");
+  }
+  EXPECT_FALSE(record.Recording());
+  EXPECT_FALSE(record.StopReason().empty());
+  EXPECT_EQ(record.StepCount(), 6000u);
+  EXPECT_LE(record.Bytes(), limits.Budget);
+  const std::uint64_t recorded = record.Recorded();
+  EXPECT_GT(recorded, 0u);
+  record.RemoveLastStep();
+  EXPECT_EQ(record.StepCount(), 5999u);
+  EXPECT_EQ(record.Recorded(), recorded);
+  std::string rule, work;
+  TInfo info;
+  record.StepLines(recorded - 1, rule, work, info);
+  EXPECT_EQ(work, "    \"" + std::string(recorded - 1, 'a') + "\" -> \"" + std::string(recorded, 'a') + "\"");
+}
