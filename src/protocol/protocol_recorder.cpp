@@ -185,8 +185,11 @@ ProtocolFound ProtocolRecorder::Find(const ProtocolQuery& query, std::uint64_t f
     const StepRecord::Step st = record_.Locate(i, word);
     if (byRow) return st.Row == query.Row;
     if (word->find(query.Text) != std::string::npos) return true;
-    const std::size_t at = st.Position == StepRecord::npos ? 0 : st.Position;
-    const std::size_t cut = st.Position == StepRecord::npos ? 0 : st.Rule->Pattern.size();
+    // As the work line shows it: a position outside the word puts the
+    // replacement in front.
+    const bool inside = st.Position != StepRecord::npos && st.Position <= word->size();
+    const std::size_t at = inside ? st.Position : 0;
+    const std::size_t cut = inside ? std::min(st.Rule->Pattern.size(), word->size() - at) : 0;
     after.assign(*word, 0, at);
     after += st.Rule->Replacement;
     after.append(*word, at + cut);

@@ -286,3 +286,23 @@ TEST(ProtocolRecorder, FindStopsWhenItsProgressSaysSo) {
   EXPECT_EQ(rig.record.Find({{}, 1}, 199999, true).Step, 199999u);
   EXPECT_EQ(rig.record.Find({{}, 1}, 200000, true).Result, ProtocolFound::NotFound);
 }
+
+// The words a search reads are those of the work lines, also where an edit
+// left a step's replacement in front of the word.
+TEST(ProtocolRecorder, FindReadsTheWordsAsTheLinesShowThem) {
+  Rig rig;
+  rig.record.AddStep(1, {"q", "zz", false}, "ab", kFront);
+  rig.record.AddStep(2, {"b", "c", false}, "ab", 1, false);
+  ASSERT_EQ(rig.Lines()[1], "    \"ab\" -> \"zzab\"");
+  const struct {
+    const char* text;
+    ProtocolFound::Outcome result;
+    std::uint64_t step;
+  } cases[] = {{"zza", ProtocolFound::Found, 0}, {"ac", ProtocolFound::Found, 1}, {"ab", ProtocolFound::Found, 0},
+               {"zzc", ProtocolFound::NotFound, 0}};
+  for (const auto& c : cases) {
+    const ProtocolFound found = rig.record.Find({c.text, -1}, 0, true);
+    EXPECT_EQ(found.Result, c.result) << c.text;
+    EXPECT_EQ(found.Step, c.step) << c.text;
+  }
+}

@@ -7,7 +7,13 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -462,6 +468,49 @@ TEST_F(ProtocolWinTest, FindSelectsTheStepAndBringsItIntoView) {
   EXPECT_EQ(asked[1].Text, "b");
   EXPECT_EQ(asked[2].Row, 2);
   EXPECT_EQ(asked[3].Row, 1);
+}
+
+// The window's own question: a text, or a row's number; what is not a
+// number, or not a CP1251 text, keeps the box open with the reason.
+TEST_F(ProtocolWinTest, FindAsksForATextOrARowNumber) {
+  Show();
+  struct Case {
+    const char* what;
+    QString typed;
+    bool byRow;
+    std::optional<ProtocolQuery> want;
+    QString problem;  // shown first, before the box is cancelled
+  } cases[] = {
+      {"a text", QStringLiteral("ab"), false, ProtocolQuery{"ab", -1}, {}},
+      {"a Cyrillic text", QStringLiteral("жук"), false, ProtocolQuery{Cp("жук"), -1}, {}},
+      {"a row", QStringLiteral(" 12 "), true, ProtocolQuery{{}, 12}, {}},
+      {"not a row", QStringLiteral("x2"), true, std::nullopt, QStringLiteral("«x2» — не номер строки.")},
+      {"no text", QString(), false, std::nullopt, QStringLiteral("Введите текст, который нужно найти.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("Найти"));
+      box->findChild<QLineEdit*>(QStringLiteral("FindEdit"))->setText(c.typed);
+      for (QRadioButton* b : box->findChildren<QRadioButton*>())
+        if (b->text().startsWith(QStringLiteral("Шаг по строке")) == c.byRow) b->setChecked(true);
+      for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Найти")) b->click();
+      for (QLabel* l : box->findChildren<QLabel*>())
+        if (l->isVisible() && l->text() != QStringLiteral("Что найти:")) shown = l->text();
+      if (QApplication::activeModalWidget() == box) static_cast<QDialog*>(box)->reject();
+    });
+    const std::optional<ProtocolQuery> got = win->AskQuery(ProtocolQuery{});
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (got) {
+      EXPECT_EQ(got->Text, c.want->Text);
+      EXPECT_EQ(got->Row, c.want->Row);
+    }
+    EXPECT_EQ(shown, c.problem);
+  }
 }
 
 TEST_F(ProtocolWinTest, Picture) {
