@@ -558,6 +558,7 @@ void TMainForm::SetProtocolWin(TProtocolWin* win) {
   // Closed with its own close box, the window is hidden: the menu says so.
   win->OnClose = [this] { ProtocolMI->setChecked(false); };
   win->OnGoToStep = [this](std::uint64_t step) { GoToStep(step); };
+  win->SetDialogs(&dialogs_);
   ProtocolMI->setChecked(win->isVisible());
 }
 

@@ -166,4 +166,58 @@ void ProtocolRecorder::LineAttrs(int lineNo, const ProtocolStyles& styles, std::
   ViewLine(lineNo, styles, text, attrs);
 }
 
+namespace {
+constexpr std::uint64_t kProgressEvery = std::uint64_t{1} << 16;
+}  // namespace
+
+ProtocolFound ProtocolRecorder::Find(const ProtocolQuery& query, std::uint64_t from, bool forward,
+                                     const std::function<bool(std::uint64_t)>& progress) const {
+  const std::uint64_t n = record_.Recorded();
+  if (n == 0 || (forward && from >= n)) return {};
+  if (!forward) from = std::min(from, n - 1);
+  const bool byRow = query.Row >= 0;
+  if (!byRow && query.Text.empty()) return {};
+  std::uint64_t looked = 0;
+  auto goOn = [&] { return !progress || ++looked % kProgressEvery != 0 || progress(looked); };
+  std::string after;  // the word after a step, as its line shows it
+  auto hit = [&](std::uint64_t i) {
+    const std::string* word = nullptr;
+    const StepRecord::Step st = record_.Locate(i, word);
+    if (byRow) return st.Row == query.Row;
+    if (word->find(query.Text) != std::string::npos) return true;
+    // As the work line shows it: a position outside the word puts the
+    // replacement in front.
+    const bool inside = st.Position != StepRecord::npos && st.Position <= word->size();
+    const std::size_t at = inside ? st.Position : 0;
+    const std::size_t cut = inside ? std::min(st.Rule->Pattern.size(), word->size() - at) : 0;
+    after.assign(*word, 0, at);
+    after += st.Rule->Replacement;
+    after.append(*word, at + cut);
+    return after.find(query.Text) != std::string::npos;
+  };
+
+  // Steps `first` .. `last`, in ascending order: each costs one replayed
+  // step. `stopAtFirst`: the first match ends the scan, else the last wins.
+  auto scan = [&](std::uint64_t first, std::uint64_t last, bool stopAtFirst) -> ProtocolFound {
+    ProtocolFound found;
+    for (std::uint64_t i = first; i <= last; ++i) {
+      if (hit(i)) {
+        found = {ProtocolFound::Found, i};
+        if (stopAtFirst) return found;
+      }
+      if (!goOn()) return {ProtocolFound::Cancelled, 0};
+    }
+    return found;
+  };
+
+  if (forward) return scan(from, n - 1, true);
+  // Backwards, a stretch between two checkpoints at a time, from the newest.
+  for (std::uint64_t last = from;;) {
+    const std::uint64_t first = record_.CheckpointAtOrBefore(last);
+    const ProtocolFound found = scan(first, last, false);
+    if (found.Result != ProtocolFound::NotFound || first == 0) return found;
+    last = first - 1;
+  }
+}
+
 }  // namespace divere

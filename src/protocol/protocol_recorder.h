@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,18 @@
 #include "protocol/step_record.h"
 
 namespace divere {
+
+// What a search of the protocol looks for: a step whose word before or
+// after it contains Text (CP1251), or, when Row >= 0, a step of that row.
+struct ProtocolQuery {
+  std::string Text;
+  int Row = -1;
+};
+
+struct ProtocolFound {
+  enum Outcome { Found, NotFound, Cancelled } Result = NotFound;
+  std::uint64_t Step = 0;  // when Found
+};
 
 class ProtocolRecorder {
  public:
@@ -74,6 +87,13 @@ class ProtocolRecorder {
   // The longest line there has been since ClearProtocol (steps taken back
   // leave it as it was).
   int MaxLineLength() const { return maxLength_; }
+
+  // The first recorded step from `from` on (`forward`), or the last one up
+  // to `from`, that `query` finds. The steps are replayed from the record's
+  // checkpoints one by one, no line is built. `progress`, when given, hears
+  // now and then how many steps were looked at; false from it cancels.
+  ProtocolFound Find(const ProtocolQuery& query, std::uint64_t from, bool forward,
+                     const std::function<bool(std::uint64_t)>& progress = {}) const;
 
   // The first line changed since the last call, or -1 when none has; a view
   // shows the changes from there.

@@ -1,14 +1,26 @@
 #include "protocol/protocol_win.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
+#include <climits>
 #include <exception>
 
+#include "platform/dialogs.h"
+#include "platform/qt_text.h"
 #include "platform/window_place.h"
 #include "textview/zq_syntax_memo.h"
 
@@ -39,6 +51,68 @@ class TProtocolMemo : public TzqSyntaxMemo {
  private:
   TProtocolWin* owner_;
 };
+// Asks what to find: a text in the words, or the number of a row.
+std::optional<ProtocolQuery> AskQueryBox(QWidget* parent, const ProtocolQuery& last) {
+  QDialog box(parent);
+  box.setWindowTitle(QStringLiteral("Найти"));
+  auto* layout = new QVBoxLayout(&box);
+  layout->addWidget(new QLabel(QStringLiteral("Что найти:"), &box));
+  auto* edit = new QLineEdit(&box);
+  edit->setObjectName(QStringLiteral("FindEdit"));
+  layout->addWidget(edit);
+  auto* byText = new QRadioButton(QStringLiteral("Текст в слове до или после шага"), &box);
+  auto* byRow = new QRadioButton(QStringLiteral("Шаг по строке с этим номером"), &box);
+  layout->addWidget(byText);
+  layout->addWidget(byRow);
+  auto* problem = new QLabel(&box);
+  problem->setStyleSheet(QStringLiteral("color: #c00000"));
+  problem->hide();
+  layout->addWidget(problem);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Найти"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+  layout->addWidget(buttons);
+  if (last.Row >= 0) {
+    byRow->setChecked(true);
+    edit->setText(QString::number(last.Row));
+  } else {
+    byText->setChecked(true);
+    edit->setText(ToQString(last.Text));
+  }
+  edit->selectAll();
+
+  ProtocolQuery query;
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, [&] {
+    const QString text = edit->text();
+    QString why;
+    if (byRow->isChecked()) {
+      bool number = false;
+      const qulonglong n = text.trimmed().toULongLong(&number);
+      if (number && n <= INT_MAX) {
+        query = ProtocolQuery{{}, static_cast<int>(n)};
+      } else {
+        why = QStringLiteral("«%1» — не номер строки.").arg(text);
+      }
+    } else if (text.isEmpty()) {
+      why = QStringLiteral("Введите текст, который нужно найти.");
+    } else {
+      QString bad;
+      if (std::optional<std::string> bytes = FromQString(text, &bad)) {
+        query = ProtocolQuery{std::move(*bytes), -1};
+      } else {
+        why = RefusedCharacterMessage(bad);
+      }
+    }
+    if (why.isEmpty()) return box.accept();
+    problem->setText(why);
+    problem->show();
+    edit->setFocus();
+  });
+  if (box.exec() != QDialog::Accepted) return std::nullopt;
+  return query;
+}
+
 }  // namespace
 
 // The record's lines, as the view asks for them.
@@ -137,6 +211,22 @@ TProtocolWin::TProtocolWin(QWidget* owner) : QWidget(owner, Qt::Tool) {
     }
   };
 
+  auto action = [this](QAction*& a, const char* name, const QString& text, const QKeySequence& key,
+                      void (TProtocolWin::*click)()) {
+    a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    connect(a, &QAction::triggered, this, click);
+  };
+  action(FindMI, "FindMI", QStringLiteral("Найти…"), QKeySequence(Qt::CTRL | Qt::Key_F), &TProtocolWin::FindMIClick);
+  action(FindNextMI, "FindNextMI", QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3),
+         &TProtocolWin::FindNextMIClick);
+  action(FindPrevMI, "FindPrevMI", QStringLiteral("Найти назад"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+         &TProtocolWin::FindPrevMIClick);
+  AskQuery = [this](const ProtocolQuery& last) { return AskQueryBox(this, last); };
+
   FormCreate();
   lines_ = std::make_unique<Lines>(*record_, styles_);
   Memo->Lines.SetProvider(lines_.get());
@@ -181,6 +271,83 @@ void TProtocolWin::GoToStepMIClick() {
   if (last == 0 || !AskStepNumber) return;
   const std::optional<std::uint64_t> n = AskStepNumber(last);
   if (n && *n >= 1 && *n <= last && OnGoToStep) OnGoToStep(*n - 1);
+}
+
+std::uint64_t TProtocolWin::CurrentStep() const { return static_cast<std::uint64_t>(std::max(Memo->CaretY, 0)) / 2; }
+
+void TProtocolWin::FindMIClick() {
+  if (!AskQuery) return;
+  std::optional<ProtocolQuery> q = AskQuery(query_.value_or(ProtocolQuery{}));
+  if (!q) return;
+  query_ = std::move(*q);
+  Find(CurrentStep(), true);
+}
+
+void TProtocolWin::FindAgain(bool forward) {
+  if (!query_) return FindMIClick();
+  const std::uint64_t current = CurrentStep();
+  if (forward) {
+    Find(current + 1, true);
+  } else if (current == 0 || record_->Recorded() == 0) {
+    Tell(NotFoundText(false), false);
+  } else {
+    Find(std::min(current, record_->Recorded()) - 1, false);
+  }
+}
+
+std::string TProtocolWin::NotFoundText(bool forward) const {
+  const std::string what = query_->Row >= 0 ? "Строка " + std::to_string(query_->Row) + " не срабатывала"
+                                            : "Текст «" + ToQString(query_->Text).toStdString() + "» не найден";
+  return what + (forward ? " дальше до конца протокола." : " раньше, до начала протокола.");
+}
+
+void TProtocolWin::Find(std::uint64_t from, bool forward) {
+  if (!query_) return;
+  const std::uint64_t n = record_->Recorded();
+  const std::uint64_t total = forward ? (from < n ? n - from : 0) : std::min(from + 1, n);
+  // A long search shows how far it got and can be cancelled.
+  QProgressDialog progress(QStringLiteral("Поиск в протоколе…"), QStringLiteral("Отмена"), 0, 1000, this);
+  progress.setWindowTitle(QStringLiteral("Найти"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  progress.setAutoReset(false);
+  progress.setValue(0);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  ProtocolFound found;
+  std::string failure;
+  try {
+    found = record_->Find(*query_, from, forward, [&](std::uint64_t looked) {
+      progress.setValue(total ? static_cast<int>(std::min<std::uint64_t>(1000, looked * 1000 / total)) : 0);
+      return !progress.wasCanceled();
+    });
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  QApplication::restoreOverrideCursor();
+  progress.reset();
+  if (!failure.empty()) return Tell("Поиск в протоколе не удался: " + failure, true);
+  switch (found.Result) {
+    case ProtocolFound::Found: return SelectStep(found.Step);
+    case ProtocolFound::NotFound: return Tell(NotFoundText(forward), false);
+    case ProtocolFound::Cancelled: return;
+  }
+}
+
+void TProtocolWin::SelectStep(std::uint64_t step) {
+  const int rule = static_cast<int>(2 * step);
+  // Both lines come into view, the view at the left edge; the selection
+  // runs from the end of the work line back to the start of the rule line.
+  Memo->SetCaretX(0);
+  Memo->SetCaretY(rule + 1);
+  Memo->SetCaretY(rule);
+  Memo->ResetSelection();
+  Memo->SetSelection(Memo->Lines.Length(rule + 1), rule + 1, 0, rule);
+  Memo->SelectionChanged();
+  Memo->Invalidate();
+}
+
+void TProtocolWin::Tell(const std::string& text, bool error) {
+  if (dialogs_) dialogs_->MessageBox(error ? MessageKind::Error : MessageKind::Information, text);
 }
 
 void TProtocolWin::ShowNewSteps() {

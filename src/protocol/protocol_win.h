@@ -24,6 +24,7 @@ class QAction;
 
 namespace divere {
 
+class Dialogs;
 class TzqCustomMemo;
 class TzqSyntaxMemo;
 
@@ -73,6 +74,22 @@ class TProtocolWin : public QWidget {
   // cancels. Tests answer in its place.
   std::function<std::optional<std::uint64_t>(std::uint64_t last)> AskStepNumber;
 
+  // "Найти…" (Ctrl+F): asks for a text or a row's number and selects the
+  // first step from the current one on whose word before or after holds
+  // the text, or at which the row fired. F3 finds the next such step,
+  // Shift+F3 the previous one.
+  QAction* FindMI;
+  QAction* FindNextMI;
+  QAction* FindPrevMI;
+  void FindMIClick();
+  void FindNextMIClick() { FindAgain(true); }
+  void FindPrevMIClick() { FindAgain(false); }
+  // Asks what to find, starting from the last query; nothing when the user
+  // cancels. Tests answer in its place.
+  std::function<std::optional<ProtocolQuery>(const ProtocolQuery& last)> AskQuery;
+  // The boxes the window shows (the main window's); none: no box.
+  void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -80,11 +97,20 @@ class TProtocolWin : public QWidget {
 
  private:
   void FormCreate();
+  void FindAgain(bool forward);
+  // Looks for query_ from step `from` on, or back from it, and selects what it finds.
+  void Find(std::uint64_t from, bool forward);
+  void SelectStep(std::uint64_t step);
+  std::uint64_t CurrentStep() const;
+  void Tell(const std::string& text, bool error);
+  std::string NotFoundText(bool forward) const;
 
   class Lines;
   std::unique_ptr<ProtocolRecorder> record_;
   std::unique_ptr<Lines> lines_;  // the record's lines as the view asks for them
   ProtocolStyles styles_;
+  Dialogs* dialogs_ = nullptr;
+  std::optional<ProtocolQuery> query_;  // what Ctrl+F asked for last
 };
 
 }  // namespace divere

@@ -309,6 +309,11 @@ const std::string& StepRecord::WordBefore(std::uint64_t i) {
   return cache_;
 }
 
+std::uint64_t StepRecord::CheckpointAtOrBefore(std::uint64_t i) const {
+  auto it = checkpoints_.upper_bound(i);
+  return it == checkpoints_.begin() ? 0 : std::prev(it)->first;
+}
+
 void StepRecord::StepLines(std::uint64_t i, std::string& ruleLine, std::string& workLine, TInfo& info) {
   ReplayTo(i);
   const Step st = StepAt(i);

@@ -98,6 +98,9 @@ class StepRecord {
   Step Locate(std::uint64_t i, const std::string*& word);
   // The word before step `i`, or, for i == Recorded() > 0, after the last step.
   const std::string& WordBefore(std::uint64_t i);
+  // The step of the last checkpoint at or before step `i`: replaying from
+  // there reaches step `i` without going back further.
+  std::uint64_t CheckpointAtOrBefore(std::uint64_t i) const;
   // The two protocol lines of step `i`, as the protocol shows them.
   void StepLines(std::uint64_t i, std::string& ruleLine, std::string& workLine, TInfo& info);
 

@@ -214,3 +214,95 @@ TEST(ProtocolRecorder, PartsOfLinesAreCutFromTheWholeLines) {
     }
   }
 }
+
+// Search against looking at every step's words: for every starting step, in
+// both directions, with checkpoints close together so that the search
+// crosses them and replays steps that lost their bytes.
+TEST(ProtocolRecorder, FindGoesOverTheWholeRecordBothWays) {
+  const std::vector<Substitution> rows{{"*1", "11*", false}, {"*", "", true}, {"", "*", false}};
+  const ProtocolQuery queries[] = {
+      {"*11", -1}, {"1111111111", -1}, {"*", -1}, {"11*", -1}, {"q", -1}, {{}, 1}, {{}, 2}, {{}, 3}, {{}, 4},
+  };
+  for (const StepRecord::Limits& limits :
+       {StepRecord::Limits{}, StepRecord::Limits{StepRecord::kBudget, 0, 3, 4}, StepRecord::Limits{600, 16, 2, 4}}) {
+    Rig rig(limits);
+    std::vector<std::string> words{"11111"};  // words[i]: before step i
+    std::vector<int> fired;
+    for (;;) {
+      std::string w = words.back();
+      int row = 0;
+      while (row < 3 && !Applies(rows[static_cast<std::size_t>(row)], w)) ++row;
+      const Substitution& s = rows[static_cast<std::size_t>(row)];
+      const std::size_t at = MatchPosition(s, w);
+      rig.record.AddStep(row + 1, s, w, at);
+      fired.push_back(row + 1);
+      Rewrite(w, s, at);
+      words.push_back(w);
+      if (s.Terminal) break;
+    }
+    const std::uint64_t n = fired.size();
+    ASSERT_EQ(rig.record.Recorded(), n);
+    auto hit = [&](const ProtocolQuery& q, std::uint64_t i) {
+      return q.Row >= 0 ? fired[i] == q.Row
+                        : words[i].find(q.Text) != std::string::npos || words[i + 1].find(q.Text) != std::string::npos;
+    };
+    for (const ProtocolQuery& q : queries) {
+      for (std::uint64_t from = 0; from <= n; ++from) {
+        const std::string where = "budget " + std::to_string(limits.Budget) + ", text \"" + q.Text + "\", row " +
+                                  std::to_string(q.Row) + ", from " + std::to_string(from);
+        ProtocolFound want;
+        for (std::uint64_t i = from; i < n && want.Result == ProtocolFound::NotFound; ++i)
+          if (hit(q, i)) want = {ProtocolFound::Found, i};
+        ProtocolFound got = rig.record.Find(q, from, true);
+        EXPECT_EQ(got.Result, want.Result) << where << " forward";
+        EXPECT_EQ(got.Step, want.Step) << where << " forward";
+
+        want = {};
+        for (std::uint64_t i = std::min(from + 1, n); i-- > 0 && want.Result == ProtocolFound::NotFound;)
+          if (hit(q, i)) want = {ProtocolFound::Found, i};
+        got = rig.record.Find(q, from, false);
+        EXPECT_EQ(got.Result, want.Result) << where << " back";
+        EXPECT_EQ(got.Step, want.Step) << where << " back";
+      }
+    }
+  }
+}
+
+TEST(ProtocolRecorder, FindStopsWhenItsProgressSaysSo) {
+  Rig rig;
+  const Substitution s{"1", "1", false};
+  for (int i = 0; i < 200000; ++i) rig.record.AddStep(1, s, "1", 0);
+  std::vector<std::uint64_t> heard;
+  const auto cancel = [&](std::uint64_t looked) { return heard.push_back(looked), heard.size() < 2; };
+  for (bool forward : {true, false}) {
+    heard.clear();
+    const ProtocolFound found = rig.record.Find({"2", -1}, forward ? 0 : 199999, forward, cancel);
+    EXPECT_EQ(found.Result, ProtocolFound::Cancelled);
+    EXPECT_EQ(heard.size(), 2u);
+    // Without a progress the search goes to the end.
+    EXPECT_EQ(rig.record.Find({"2", -1}, forward ? 0 : 199999, forward).Result, ProtocolFound::NotFound);
+  }
+  EXPECT_EQ(rig.record.Find({"11", -1}, 5, true).Result, ProtocolFound::NotFound);
+  EXPECT_EQ(rig.record.Find({{}, 1}, 199999, true).Step, 199999u);
+  EXPECT_EQ(rig.record.Find({{}, 1}, 200000, true).Result, ProtocolFound::NotFound);
+}
+
+// The words a search reads are those of the work lines, also where an edit
+// left a step's replacement in front of the word.
+TEST(ProtocolRecorder, FindReadsTheWordsAsTheLinesShowThem) {
+  Rig rig;
+  rig.record.AddStep(1, {"q", "zz", false}, "ab", kFront);
+  rig.record.AddStep(2, {"b", "c", false}, "ab", 1, false);
+  ASSERT_EQ(rig.Lines()[1], "    \"ab\" -> \"zzab\"");
+  const struct {
+    const char* text;
+    ProtocolFound::Outcome result;
+    std::uint64_t step;
+  } cases[] = {{"zza", ProtocolFound::Found, 0}, {"ac", ProtocolFound::Found, 1}, {"ab", ProtocolFound::Found, 0},
+               {"zzc", ProtocolFound::NotFound, 0}};
+  for (const auto& c : cases) {
+    const ProtocolFound found = rig.record.Find({c.text, -1}, 0, true);
+    EXPECT_EQ(found.Result, c.result) << c.text;
+    EXPECT_EQ(found.Step, c.step) << c.text;
+  }
+}

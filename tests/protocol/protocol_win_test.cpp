@@ -7,11 +7,18 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
 #include "cp.h"
+#include "platform/fake_dialogs.h"
 #include "textview/stale_pixels.h"
 #include "textview/zq_syntax_memo.h"
 
@@ -385,6 +392,127 @@ TEST_F(ProtocolWinTest, StopLineReadsFromItsStart) {
 
 // Writes a picture of the window with a few steps and a selection to the
 // folder named by DIVERE_SHOT_DIR, for a person to look at.
+// Ctrl+F asks what to find and selects the first step from the current one
+// on; F3 and Shift+F3 go on either way; where nothing is left, a box says so
+// and the selection stays.
+TEST_F(ProtocolWinTest, FindSelectsTheStepAndBringsItIntoView) {
+  FakeDialogs dialogs;
+  win->SetDialogs(&dialogs);
+  // Steps 0..59 of "1" -> "1" on "a1", but for an edit of the word to "b1"
+  // before step 20 and back after it, and row 3 making "b1" at step 40.
+  for (int i = 0; i < 60; ++i) {
+    if (i == 40) {
+      win->AddStep(3, {"a", "b", false}, "a1", 0);
+      continue;
+    }
+    win->AddStep(1, {"1", "1", false}, i == 20 || i == 41 ? "b1" : "a1", 1, i != 20 && i != 21 && i != 42);
+  }
+  win->AddStep(2, {"a", "c", false}, "a1", 0);  // step 60
+  win->ShowNewSteps();
+  Show();
+  std::vector<ProtocolQuery> asked;
+  std::optional<ProtocolQuery> answer = ProtocolQuery{"b", -1};
+  win->AskQuery = [&](const ProtocolQuery& last) {
+    asked.push_back(last);
+    return answer;
+  };
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(win->Memo, k, m);
+    QApplication::processEvents();
+  };
+  auto selected = [&] { return win->Memo->GetSelText(); };
+  auto stepText = [&](int step) {
+    return std::string(win->Memo->Lines[2 * step]) + "\r\n" + std::string(win->Memo->Lines[2 * step + 1]);
+  };
+  auto inView = [&](int step) {
+    return win->Memo->TopLine <= 2 * step && 2 * step + 1 <= win->Memo->LastVisibleLine();
+  };
+
+  const char* noText = "Текст «b» не найден";
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int step;         // selected afterwards
+    const char* box;  // the start of the box's text; nullptr: no box
+  } cases[] = {
+      {"Ctrl+F from the top", [&] { key(Qt::Key_PageUp, Qt::ControlModifier), key(Qt::Key_F, Qt::ControlModifier); }, 20,
+       nullptr},
+      {"F3: the word after", [&] { key(Qt::Key_F3); }, 40, nullptr},
+      {"F3: the word before", [&] { key(Qt::Key_F3); }, 41, nullptr},
+      {"F3: nothing further", [&] { key(Qt::Key_F3); }, 41, noText},
+      {"Shift+F3", [&] { key(Qt::Key_F3, Qt::ShiftModifier); }, 40, nullptr},
+      {"Shift+F3 again", [&] { key(Qt::Key_F3, Qt::ShiftModifier); }, 20, nullptr},
+      {"Shift+F3: nothing before", [&] { key(Qt::Key_F3, Qt::ShiftModifier); }, 20, noText},
+      {"Ctrl+F: row 2 from the current step",
+       [&] { answer = ProtocolQuery{{}, 2}, key(Qt::Key_F, Qt::ControlModifier); }, 60, nullptr},
+      {"Ctrl+F: row 1 from the last step", [&] { answer = ProtocolQuery{{}, 1}, key(Qt::Key_F, Qt::ControlModifier); },
+       60, "Строка 1 не срабатывала"},
+      {"Shift+F3: row 1 back", [&] { key(Qt::Key_F3, Qt::ShiftModifier); }, 59, nullptr},
+      {"Ctrl+F cancelled: nothing moves", [&] { answer.reset(), key(Qt::Key_F, Qt::ControlModifier); }, 59, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.Messages.clear();
+    c.act();
+    EXPECT_EQ(selected(), stepText(c.step));
+    EXPECT_TRUE(inView(c.step)) << win->Memo->TopLine;
+    ASSERT_EQ(dialogs.Messages.size(), c.box ? 1u : 0u);
+    if (c.box) {
+      EXPECT_EQ(dialogs.Messages[0].Kind, MessageKind::Information);
+      EXPECT_EQ(dialogs.Messages[0].Text.rfind(c.box, 0), 0u) << dialogs.Messages[0].Text;
+    }
+  }
+  // Each Ctrl+F starts from what was asked last.
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[0].Text, "");
+  EXPECT_EQ(asked[1].Text, "b");
+  EXPECT_EQ(asked[2].Row, 2);
+  EXPECT_EQ(asked[3].Row, 1);
+}
+
+// The window's own question: a text, or a row's number; what is not a
+// number, or not a CP1251 text, keeps the box open with the reason.
+TEST_F(ProtocolWinTest, FindAsksForATextOrARowNumber) {
+  Show();
+  struct Case {
+    const char* what;
+    QString typed;
+    bool byRow;
+    std::optional<ProtocolQuery> want;
+    QString problem;  // shown first, before the box is cancelled
+  } cases[] = {
+      {"a text", QStringLiteral("ab"), false, ProtocolQuery{"ab", -1}, {}},
+      {"a Cyrillic text", QStringLiteral("жук"), false, ProtocolQuery{Cp("жук"), -1}, {}},
+      {"a row", QStringLiteral(" 12 "), true, ProtocolQuery{{}, 12}, {}},
+      {"not a row", QStringLiteral("x2"), true, std::nullopt, QStringLiteral("«x2» — не номер строки.")},
+      {"no text", QString(), false, std::nullopt, QStringLiteral("Введите текст, который нужно найти.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), QStringLiteral("Найти"));
+      box->findChild<QLineEdit*>(QStringLiteral("FindEdit"))->setText(c.typed);
+      for (QRadioButton* b : box->findChildren<QRadioButton*>())
+        if (b->text().startsWith(QStringLiteral("Шаг по строке")) == c.byRow) b->setChecked(true);
+      for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Найти")) b->click();
+      for (QLabel* l : box->findChildren<QLabel*>())
+        if (l->isVisible() && l->text() != QStringLiteral("Что найти:")) shown = l->text();
+      if (QApplication::activeModalWidget() == box) static_cast<QDialog*>(box)->reject();
+    });
+    const std::optional<ProtocolQuery> got = win->AskQuery(ProtocolQuery{});
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (got) {
+      EXPECT_EQ(got->Text, c.want->Text);
+      EXPECT_EQ(got->Row, c.want->Row);
+    }
+    EXPECT_EQ(shown, c.problem);
+  }
+}
+
 TEST_F(ProtocolWinTest, Picture) {
   Steps({{3, {"ab", "d", false}, "xaby", 1},
          {1, {"", "*", false}, "xdy", kFront},
