@@ -35,10 +35,6 @@ class QtMenuItem : public MenuItem {
   QPointer<QAction> action_;
 };
 
-}  // namespace
-
-namespace {
-
 // A control character in a file name would move the rest of the caption into
 // the shortcut column (TAB) or show as a box (ESC); it is written out instead.
 QString VisibleControls(const QString& text) {
