@@ -362,6 +362,8 @@ std::optional<std::filesystem::path> QtDialogs::RunFileDialog(const FileDialogRe
       ProgramFileDialog dialog(Owner(), Utf8(request.Title), shown, save);
       if (dialog.exec() != QDialog::Accepted) return std::nullopt;
       chosen = dialog.Chosen();
+      if (request.ChosenFilter)
+        *request.ChosenFilter = static_cast<int>(QtNameFilters(request.Filter).indexOf(dialog.selectedNameFilter())) + 1;
     }
     if (!chosen) return std::nullopt;
     const Refusal refusal = CheckChosen(*chosen, request, save);
