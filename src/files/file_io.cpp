@@ -422,7 +422,6 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
 struct StreamedFileWriter::Impl {
   Target target;
   std::unique_ptr<SideFile> side;
-  fs::path scratch;
   std::string buffer;
   void Flush() {
     if (const int err = WriteAll(side->Get(), buffer.data(), buffer.size())) throw FileError(Reason(err));
@@ -436,7 +435,6 @@ StreamedFileWriter::StreamedFileWriter(const fs::path& path) : impl_(std::make_u
   int sideError = 0;
   impl_->side = SideFile::Create(impl_->target.path.parent_path(), sideError);
   if (!impl_->side) throw FileError(SideFileReason(sideError));
-  impl_->scratch = impl_->side->Path();
   if (impl_->target.exists) {
     // The new file keeps the old one's owner where it may, and its mode.
     [[maybe_unused]] const int owned = ::fchown(impl_->side->Get(), impl_->target.st.st_uid, impl_->target.st.st_gid);
@@ -446,8 +444,6 @@ StreamedFileWriter::StreamedFileWriter(const fs::path& path) : impl_(std::make_u
 }
 
 StreamedFileWriter::~StreamedFileWriter() = default;
-
-const fs::path& StreamedFileWriter::ScratchPath() const { return impl_->scratch; }
 
 void StreamedFileWriter::Write(std::string_view bytes) {
   if (!impl_->side) throw FileError(Reason(EBADF));

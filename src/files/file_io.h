@@ -95,8 +95,6 @@ class StreamedFileWriter {
   void Write(std::string_view bytes);
   // The new file replaces the target.
   void Commit();
-  // Where the pieces go until Commit.
-  const std::filesystem::path& ScratchPath() const;
 
  private:
   struct Impl;

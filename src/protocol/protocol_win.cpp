@@ -116,6 +116,16 @@ std::optional<ProtocolQuery> AskQueryBox(QWidget* parent, const ProtocolQuery& l
   return query;
 }
 
+// A long task's progress bar, shown when the task takes half a second,
+// above the window and its owner.
+void SetUpProgress(QProgressDialog& progress, const QString& title) {
+  progress.setWindowTitle(title);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  progress.setAutoReset(false);
+  progress.setValue(0);
+}
+
 // "#rrggbb".
 std::string HtmlColor(TRgb c) {
   char text[8];
@@ -356,11 +366,7 @@ void TProtocolWin::Find(std::uint64_t from, bool forward) {
   const std::uint64_t total = forward ? (from < n ? n - from : 0) : std::min(from + 1, n);
   // A long search shows how far it got and can be cancelled.
   QProgressDialog progress(QStringLiteral("Поиск в протоколе…"), QStringLiteral("Отмена"), 0, 1000, this);
-  progress.setWindowTitle(QStringLiteral("Найти"));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
-  progress.setAutoReset(false);
-  progress.setValue(0);
+  SetUpProgress(progress, QStringLiteral("Найти"));
   QApplication::setOverrideCursor(Qt::BusyCursor);
   ProtocolFound found;
   std::string failure;
@@ -425,11 +431,7 @@ void TProtocolWin::SaveMIClick() {
 
   // A long protocol shows how far the writing got and can be cancelled.
   QProgressDialog progress(QStringLiteral("Сохранение протокола…"), QStringLiteral("Отмена"), 0, 1000, this);
-  progress.setWindowTitle(QStringLiteral("Сохранить протокол"));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
-  progress.setAutoReset(false);
-  progress.setValue(0);
+  SetUpProgress(progress, QStringLiteral("Сохранить протокол"));
   std::string failure;
   try {
     SaveProtocol(*chosen, form, [&](int done, int total) {
@@ -461,8 +463,8 @@ bool TProtocolWin::SaveProtocol(const std::filesystem::path& path, SaveForm form
     record_->ViewLine(line, styles_, text, attrs);
     piece.clear();
     switch (form) {
-      case SaveForm::Utf8Text: piece = cp1251::ToUtf8(text), piece += '\n'; break;
-      case SaveForm::Cp1251Text: piece.append(text), piece += '\n'; break;
+      case SaveForm::Utf8Text: piece = cp1251::ToUtf8(text) + '\n'; break;
+      case SaveForm::Cp1251Text: piece = text + '\n'; break;
       case SaveForm::Html: AppendHtmlLine(piece, text, attrs, Memo->Styles); break;
     }
     out.Write(piece);
