@@ -325,6 +325,7 @@ TEST(QtDialogs, SaveDialogSaysWhichFilterWasChosen) {
     d->selectNameFilter(d->nameFilters()[1]);
     d->selectFile(dir.filePath(QStringLiteral("p.txt")));
     QMetaObject::invokeMethod(d, "accept");  // as the dialog's own button does
+    if (d->isVisible()) d->reject();
   });
   EXPECT_EQ(dialogs.SaveFile(r), std::filesystem::path(dir.filePath(QStringLiteral("p.txt")).toStdString()));
   EXPECT_EQ(chosen, 2);
