@@ -417,4 +417,55 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
   }
 }
 
+// ---- writing piece by piece
+
+struct StreamedFileWriter::Impl {
+  Target target;
+  std::unique_ptr<SideFile> side;
+  std::string buffer;
+  void Flush() {
+    if (const int err = WriteAll(side->Get(), buffer.data(), buffer.size())) throw FileError(Reason(err));
+    buffer.clear();
+  }
+};
+
+StreamedFileWriter::StreamedFileWriter(const fs::path& path) : impl_(std::make_unique<Impl>()) {
+  impl_->target = ResolveTarget(path);
+  CheckReplaceable(impl_->target);
+  int sideError = 0;
+  impl_->side = SideFile::Create(impl_->target.path.parent_path(), sideError);
+  if (!impl_->side) throw FileError(SideFileReason(sideError));
+  if (impl_->target.exists) {
+    // The new file keeps the old one's owner where it may, and its mode.
+    [[maybe_unused]] const int owned = ::fchown(impl_->side->Get(), impl_->target.st.st_uid, impl_->target.st.st_gid);
+    ::fchmod(impl_->side->Get(), impl_->target.st.st_mode & 07777);
+  }
+  impl_->buffer.reserve(kChunk);
+}
+
+StreamedFileWriter::~StreamedFileWriter() = default;
+
+void StreamedFileWriter::Write(std::string_view bytes) {
+  if (!impl_->side) throw FileError(Reason(EBADF));
+  if (impl_->buffer.size() + bytes.size() > kChunk) impl_->Flush();
+  if (bytes.size() >= kChunk) {
+    if (const int err = WriteAll(impl_->side->Get(), bytes.data(), bytes.size())) throw FileError(Reason(err));
+  } else {
+    impl_->buffer.append(bytes);
+  }
+}
+
+void StreamedFileWriter::Commit() {
+  if (!impl_->side) throw FileError(Reason(EBADF));
+  SideFile& side = *impl_->side;
+  impl_->Flush();
+  // The content reaches the disk before the name points to it.
+  if (const int err = Sync(side.Get())) throw FileError(Reason(err));
+  if (const int err = side.Close()) throw FileError(Reason(err));
+  if (::rename(side.Path().c_str(), impl_->target.path.c_str()) != 0) throw FileError(Reason(errno));
+  side.Keep();
+  impl_->side.reset();
+  SyncFolder(impl_->target.path.parent_path());
+}
+
 }  // namespace divere

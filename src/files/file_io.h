@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -76,5 +77,28 @@ std::string ReadFileBytes(const std::filesystem::path& path, std::size_t limit =
 //   A failed write puts the old content back.
 // On any failure the old file is as it was and FileError says why.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// A file written piece by piece, for content too large to hold at once: the
+// pieces go to a new file beside the target, which Commit brings to the disk
+// and renames over the target. Until then the target is untouched, and a
+// writer destroyed without Commit (cancelled, or failed) removes its new file.
+// The target is checked as WriteFileAtomically checks it; since the content is
+// not held, a folder where no new file can be made is refused rather than the
+// file being written in place.
+class StreamedFileWriter {
+ public:
+  explicit StreamedFileWriter(const std::filesystem::path& path);
+  ~StreamedFileWriter();
+  StreamedFileWriter(const StreamedFileWriter&) = delete;
+  StreamedFileWriter& operator=(const StreamedFileWriter&) = delete;
+
+  void Write(std::string_view bytes);
+  // The new file replaces the target.
+  void Commit();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace divere

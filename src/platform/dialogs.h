@@ -35,6 +35,8 @@ struct FileDialogRequest : FileDialogOptions {
   std::filesystem::path FileName;
   std::string DefaultExt;  // without the dot; appended when the name has none
   int HelpContext = 0;     // kept for the help system; Qt's dialogs have none
+  // When set, receives the 1-based pair of Filter chosen when the dialog closed.
+  int* ChosenFilter = nullptr;
 };
 
 class Dialogs {

@@ -40,6 +40,13 @@ class FakeDialogs : public Dialogs {
   std::optional<std::filesystem::path> SaveFile(const FileDialogRequest& request) override {
     SaveRequests.push_back(request);
     if (OnFileDialog) OnFileDialog(request);
+    if (request.ChosenFilter) {
+      *request.ChosenFilter = request.FilterIndex;
+      if (!SaveFilterAnswers.empty()) {
+        *request.ChosenFilter = SaveFilterAnswers.front();
+        SaveFilterAnswers.pop_front();
+      }
+    }
     return Take(SaveAnswers);
   }
 
@@ -58,6 +65,9 @@ class FakeDialogs : public Dialogs {
   std::deque<DialogButton> Answers;
   std::deque<std::optional<std::filesystem::path>> OpenAnswers;
   std::deque<std::optional<std::filesystem::path>> SaveAnswers;
+  // The filter a save dialog reports as chosen; with none, the one it was
+  // opened with.
+  std::deque<int> SaveFilterAnswers;
   std::deque<std::optional<std::filesystem::path>> FolderAnswers;
   // Runs while a box is "shown", as the real box's event loop would run.
   std::function<void(const Message&)> OnMessage;

@@ -102,6 +102,18 @@ QStringList QtNameFilters(const std::string& filter) {
   return result;
 }
 
+namespace {
+// The 1-based pair of `filter` that a dialog's selected name filter stands
+// for (Qt gives it without its patterns when it hides them); 0 when none.
+int ChosenFilter(const std::string& filter, const QString& selected) {
+  const QStringList full = QtNameFilters(filter);
+  const auto pairs = FilterPairs(filter);
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    if (selected == pairs[i].first || selected == full[static_cast<qsizetype>(i)]) return static_cast<int>(i) + 1;
+  return 0;
+}
+}  // namespace
+
 QWidget* QtDialogs::Owner() const {
   if (owner_) return owner_.data();
   return QApplication::activeWindow();
@@ -362,6 +374,7 @@ std::optional<std::filesystem::path> QtDialogs::RunFileDialog(const FileDialogRe
       ProgramFileDialog dialog(Owner(), Utf8(request.Title), shown, save);
       if (dialog.exec() != QDialog::Accepted) return std::nullopt;
       chosen = dialog.Chosen();
+      if (request.ChosenFilter) *request.ChosenFilter = ChosenFilter(request.Filter, dialog.selectedNameFilter());
     }
     if (!chosen) return std::nullopt;
     const Refusal refusal = CheckChosen(*chosen, request, save);

@@ -17,8 +17,11 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <cstdio>
 #include <exception>
 
+#include "files/file_io.h"
+#include "platform/cp1251.h"
 #include "platform/dialogs.h"
 #include "platform/qt_text.h"
 #include "platform/window_place.h"
@@ -111,6 +114,60 @@ std::optional<ProtocolQuery> AskQueryBox(QWidget* parent, const ProtocolQuery& l
   });
   if (box.exec() != QDialog::Accepted) return std::nullopt;
   return query;
+}
+
+// A long task's progress bar, shown when the task takes half a second,
+// above the window and its owner.
+void SetUpProgress(QProgressDialog& progress, const QString& title) {
+  progress.setWindowTitle(title);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  progress.setAutoReset(false);
+  progress.setValue(0);
+}
+
+// "#rrggbb".
+std::string HtmlColor(TRgb c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.R, c.G, c.B);
+  return text;
+}
+
+// Appends CP1251 `text` as UTF-8 with <, > and & escaped.
+void AppendHtmlText(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      default: cp1251::AppendUtf8(out, cp1251::ToUnicode(static_cast<unsigned char>(c)));
+    }
+  }
+}
+
+// One line as HTML: each run of characters in one of the view's styles in a
+// span of that style's colours.
+void AppendHtmlLine(std::string& out, std::string_view text, std::string_view attrs, const TStyleList& styles) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char attr = i < attrs.size() ? attrs[i] : 0;
+    std::size_t end = i + 1;
+    while (end < text.size() && (end < attrs.size() ? attrs[end] : 0) == attr) ++end;
+    const int index = static_cast<unsigned char>(attr);
+    const bool styled = index < styles.Count();
+    if (styled) {
+      const TCharStyle& st = styles.Items(index);
+      out += "<span style=\"color:" + HtmlColor(st.TextColor);
+      if (st.BkColor != clWhite) out += ";background-color:" + HtmlColor(st.BkColor);
+      if (st.Style & fsBold) out += ";font-weight:bold";
+      if (st.Style & fsItalic) out += ";font-style:italic";
+      out += "\">";
+    }
+    AppendHtmlText(out, text.substr(i, end - i));
+    if (styled) out += "</span>";
+    i = end;
+  }
+  out += '\n';
 }
 
 }  // namespace
@@ -226,6 +283,8 @@ TProtocolWin::TProtocolWin(QWidget* owner) : QWidget(owner, Qt::Tool) {
   action(FindPrevMI, "FindPrevMI", QStringLiteral("Найти назад"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
          &TProtocolWin::FindPrevMIClick);
   AskQuery = [this](const ProtocolQuery& last) { return AskQueryBox(this, last); };
+  action(SaveMI, "SaveMI", QStringLiteral("Сохранить протокол…"), QKeySequence(Qt::CTRL | Qt::Key_S),
+         &TProtocolWin::SaveMIClick);
 
   FormCreate();
   lines_ = std::make_unique<Lines>(*record_, styles_);
@@ -307,11 +366,7 @@ void TProtocolWin::Find(std::uint64_t from, bool forward) {
   const std::uint64_t total = forward ? (from < n ? n - from : 0) : std::min(from + 1, n);
   // A long search shows how far it got and can be cancelled.
   QProgressDialog progress(QStringLiteral("Поиск в протоколе…"), QStringLiteral("Отмена"), 0, 1000, this);
-  progress.setWindowTitle(QStringLiteral("Найти"));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
-  progress.setAutoReset(false);
-  progress.setValue(0);
+  SetUpProgress(progress, QStringLiteral("Найти"));
   QApplication::setOverrideCursor(Qt::BusyCursor);
   ProtocolFound found;
   std::string failure;
@@ -348,6 +403,76 @@ void TProtocolWin::SelectStep(std::uint64_t step) {
 
 void TProtocolWin::Tell(const std::string& text, bool error) {
   if (dialogs_) dialogs_->MessageBox(error ? MessageKind::Error : MessageKind::Information, text);
+}
+
+void TProtocolWin::SaveMIClick() {
+  if (!dialogs_) return;
+  int chosenFilter = 0;
+  FileDialogRequest request;
+  request.Title = "Сохранить протокол";
+  request.Filter = "Текстовые файлы (UTF-8)|*.txt|Текстовые файлы (CP1251)|*.txt|Страницы HTML|*.htm;*.html";
+  request.FilterIndex = 1;
+  request.DefaultExt = "txt";
+  request.FileName = "protocol.txt";
+  request.PathMustExist = true;
+  request.OverwritePrompt = true;
+  request.NoReadOnlyReturn = true;
+  request.ChosenFilter = &chosenFilter;
+  const std::optional<std::filesystem::path> chosen = dialogs_->SaveFile(request);
+  if (!chosen) return;
+  SaveForm form = SaveForm::Utf8Text;
+  if (chosenFilter >= 1 && chosenFilter <= 3) {
+    form = static_cast<SaveForm>(chosenFilter);
+  } else {
+    // A filter the dialog could not say: the name's ending decides.
+    const std::string ext = chosen->extension().string();
+    if (ext == ".htm" || ext == ".html") form = SaveForm::Html;
+  }
+
+  // A long protocol shows how far the writing got and can be cancelled.
+  QProgressDialog progress(QStringLiteral("Сохранение протокола…"), QStringLiteral("Отмена"), 0, 1000, this);
+  SetUpProgress(progress, QStringLiteral("Сохранить протокол"));
+  std::string failure;
+  try {
+    SaveProtocol(*chosen, form, [&](int done, int total) {
+      if (done % 64 == 0 && total > 0)
+        progress.setValue(static_cast<int>(static_cast<std::int64_t>(done) * 1000 / total));
+      return !progress.wasCanceled();
+    });
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  progress.reset();
+  if (!failure.empty())
+    dialogs_->MessageBox(MessageKind::Error, "Не удалось сохранить файл " + chosen->string(), MessageButtons::Ok,
+                         DialogButton::Ok, failure);
+}
+
+bool TProtocolWin::SaveProtocol(const std::filesystem::path& path, SaveForm form,
+                                const std::function<bool(int done, int total)>& keepGoing) {
+  StreamedFileWriter out(path);
+  const int total = record_->ViewLineCount();
+  std::string text, attrs, piece;
+  if (form == SaveForm::Html) {
+    out.Write(
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Протокол замен</title>\n</head>\n"
+        "<body>\n<pre style=\"font-family:'Courier New',monospace\">\n");
+  }
+  for (int line = 0; line < total; ++line) {
+    if (keepGoing && !keepGoing(line, total)) return false;
+    record_->ViewLine(line, styles_, text, attrs);
+    piece.clear();
+    switch (form) {
+      case SaveForm::Utf8Text: piece = cp1251::ToUtf8(text) + '\n'; break;
+      case SaveForm::Cp1251Text: piece = text + '\n'; break;
+      case SaveForm::Html: AppendHtmlLine(piece, text, attrs, Memo->Styles); break;
+    }
+    out.Write(piece);
+  }
+  if (form == SaveForm::Html) out.Write("</pre>\n</body>\n</html>\n");
+  if (keepGoing && !keepGoing(total, total)) return false;
+  out.Commit();
+  return true;
 }
 
 void TProtocolWin::ShowNewSteps() {

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -87,6 +88,20 @@ class TProtocolWin : public QWidget {
   // Asks what to find, starting from the last query; nothing when the user
   // cancels. Tests answer in its place.
   std::function<std::optional<ProtocolQuery>(const ProtocolQuery& last)> AskQuery;
+  // "Сохранить протокол…" (Ctrl+S): asks for a file and a form and writes
+  // the protocol's lines there as they are shown, with a progress bar.
+  QAction* SaveMI;
+  void SaveMIClick();
+  // The forms of a saved protocol, in the order of the save dialog's filters.
+  enum class SaveForm { Utf8Text = 1, Cp1251Text = 2, Html = 3 };
+  // Writes the lines to `path`, one at a time from the record, in a new file
+  // that replaces `path` only when all is written. `keepGoing` is asked before
+  // each line with the number of lines written and their total; false
+  // cancels, and `path` stays as it was. False when cancelled; a failure
+  // throws, `path` as it was.
+  bool SaveProtocol(const std::filesystem::path& path, SaveForm form,
+                    const std::function<bool(int done, int total)>& keepGoing = {});
+
   // The boxes the window shows (the main window's); none: no box.
   void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
 

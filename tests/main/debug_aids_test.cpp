@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "protocol/protocol_win.h"
 #include "qt_env.h"
 
 namespace divere {
@@ -100,7 +101,8 @@ TEST_F(DebugAidsTest, MenuShortcutsAndStartState) {
     fieldKeys.insert(QKeySequence(k));
   std::set<QKeySequence> seen;
   for (QAction* a : form->findChildren<QAction*>()) {
-    if (a->shortcut().isEmpty()) continue;
+    // The protocol window's shortcuts act in that window only.
+    if (a->shortcut().isEmpty() || qobject_cast<TProtocolWin*>(a->parent())) continue;
     EXPECT_TRUE(seen.insert(a->shortcut()).second) << a->shortcut().toString().toStdString();
     EXPECT_EQ(fieldKeys.count(a->shortcut()), 0u) << a->shortcut().toString().toStdString();
   }

@@ -312,6 +312,25 @@ TEST(QtDialogs, SaveDialogTakesTheRequest) {
   EXPECT_TRUE(confirms);
 }
 
+// The filter the user chose comes back with the name, by its place in the
+// request's list.
+TEST(QtDialogs, SaveDialogSaysWhichFilterWasChosen) {
+  QTemporaryDir dir;
+  QtDialogs dialogs;
+  int chosen = 0;
+  FileDialogRequest r;
+  r.Filter = "Текст (UTF-8)|*.txt|Текст (CP1251)|*.txt|Страницы HTML|*.htm;*.html";
+  r.ChosenFilter = &chosen;
+  WhenFileDialogIsShown([&](QFileDialog* d) {
+    d->selectNameFilter(d->nameFilters()[1]);
+    d->selectFile(dir.filePath(QStringLiteral("p.txt")));
+    QMetaObject::invokeMethod(d, "accept");  // as the dialog's own button does
+    if (d->isVisible()) d->reject();
+  });
+  EXPECT_EQ(dialogs.SaveFile(r), std::filesystem::path(dir.filePath(QStringLiteral("p.txt")).toStdString()));
+  EXPECT_EQ(chosen, 2);
+}
+
 // A name the dialog may not return (a folder that does not exist, a file the
 // user may not write, a file to open that is not there) is refused when the
 // dialog has returned, saying why; the dialog then opens again in the same

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "cp.h"
+#include "files/temp_dir.h"
 #include "platform/fake_dialogs.h"
 #include "textview/stale_pixels.h"
 #include "textview/zq_syntax_memo.h"
@@ -524,6 +525,88 @@ TEST_F(ProtocolWinTest, Picture) {
   if (!dir.isEmpty()) {
     EXPECT_TRUE(win->grab().save(QDir(dir).filePath(QStringLiteral("protocol.png"))));
   }
+}
+
+// The file's text, with HTML's tags dropped and its escapes read back.
+std::string HtmlText(std::string_view html) {
+  const std::size_t from = html.find("<pre");
+  const std::size_t to = html.find("</pre>");
+  std::string text;
+  bool tag = false;
+  for (std::size_t i = html.find('>', from) + 2; i < to; ++i) {
+    if (html[i] == '<') tag = true;
+    else if (html[i] == '>') tag = false;
+    else if (!tag) text += html[i];
+  }
+  for (const auto& [esc, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+    for (std::size_t at; (at = text.find(esc)) != std::string::npos;) text.replace(at, std::string_view(esc).size(), c);
+  return text;
+}
+
+// Each form writes the lines as shown over an older file: the text in UTF-8
+// or CP1251, or HTML with the same text and the view's colours.
+TEST_F(ProtocolWinTest, SaveWritesTheLinesAsShownInEachForm) {
+  Steps({{2, {Cp("а"), Cp("<&>"), false}, Cp("бав"), 1}, {1, {"", "q", true}, Cp("б<&>в"), kFront}});
+  std::string shown;
+  for (const std::string& line : Lines()) shown += line + '\n';
+  ASSERT_NE(shown.find(Cp("б<&>в")), std::string::npos);
+  FakeDialogs dialogs;
+  win->SetDialogs(&dialogs);
+  TempDir dir;
+  for (const auto& [filter, name, expected] :
+       {std::tuple{1, "p.txt", cp1251::ToUtf8(shown)}, {2, "p.txt", shown}, {3, "p.html", cp1251::ToUtf8(shown)}}) {
+    SCOPED_TRACE(filter);
+    const std::filesystem::path target = dir.Write(name, "old content");
+    dialogs.SaveAnswers.push_back(target);
+    dialogs.SaveFilterAnswers.push_back(filter);
+    win->SaveMI->trigger();
+    ASSERT_EQ(dialogs.SaveRequests.size(), static_cast<std::size_t>(filter));
+    const FileDialogRequest& asked = dialogs.SaveRequests.back();
+    EXPECT_EQ(asked.Filter, "Текстовые файлы (UTF-8)|*.txt|Текстовые файлы (CP1251)|*.txt|Страницы HTML|*.htm;*.html");
+    EXPECT_TRUE(asked.OverwritePrompt);
+    EXPECT_TRUE(dialogs.Messages.empty());
+    const std::string bytes = ReadAll(target);
+    if (filter < 3) {
+      EXPECT_EQ(bytes, expected);
+    } else {
+      EXPECT_EQ(HtmlText(bytes), expected);
+      EXPECT_NE(bytes.find("<span style=\"color:#ff0000;font-weight:bold\">&lt;&amp;&gt;</span>"), std::string::npos);
+      EXPECT_NE(bytes.find("<span style=\"color:#000080\">2: "), std::string::npos);
+      EXPECT_NE(bytes.find("charset=\"utf-8\""), std::string::npos);
+    }
+  }
+  EXPECT_EQ(dir.EntryCount(), 2u);  // no scratch file left beside them
+  EXPECT_EQ(win->SaveMI->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+}
+
+// A cancelled save leaves the old file as it was and nothing beside it; a
+// failed one says which file and why.
+TEST_F(ProtocolWinTest, SaveCancelledOrFailedLeavesTheOldFile) {
+  Steps({{1, {"a", "b", false}, "aaa", 0}, {1, {"a", "b", false}, "baa", 1}, {1, {"a", "b", false}, "bba", 2}});
+  TempDir dir;
+  const std::filesystem::path target = dir.Write("p.txt", "old content");
+  for (const auto form : {TProtocolWin::SaveForm::Utf8Text, TProtocolWin::SaveForm::Html}) {
+    int asked = 0;
+    EXPECT_FALSE(win->SaveProtocol(target, form, [&](int done, int total) {
+      EXPECT_EQ(total, 6);
+      ++asked;
+      return done < 3;
+    }));
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(ReadAll(target), "old content");
+    EXPECT_EQ(dir.EntryCount(), 1u);
+  }
+
+  FakeDialogs dialogs;
+  win->SetDialogs(&dialogs);
+  const std::filesystem::path nowhere = dir / "missing" / "p.txt";
+  dialogs.SaveAnswers.push_back(nowhere);
+  win->SaveMIClick();
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Kind, MessageKind::Error);
+  EXPECT_EQ(dialogs.Messages[0].Text, "Не удалось сохранить файл " + nowhere.string());
+  EXPECT_FALSE(dialogs.Messages[0].Detail.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
 }  // namespace
