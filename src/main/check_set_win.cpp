@@ -26,6 +26,7 @@
 #include "files/program_text.h"
 #include "files/task_file.h"
 #include "files/test_cases.h"
+#include "main/dialog_button.h"
 #include "main/check_set_compare.h"
 #include "main/check_set_file.h"
 #include "main/cp1251_input.h"
@@ -111,14 +112,6 @@ class CaseDelegate : public QStyledItemDelegate {
  private:
   QAbstractItemView* view_;
 };
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(hint);
-  b->setAutoDefault(false);
-  return b;
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "main/dialog_button.h"
 #include "platform/dialogs.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_text.h"
@@ -53,14 +54,6 @@ QTableWidgetItem* WordItem(const std::string& word) {
     item->setToolTip(item->text());  // a long word is cut in its cell
   }
   return item;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(hint);
-  b->setAutoDefault(false);
-  return b;
 }
 
 }  // namespace
