@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -32,6 +33,7 @@ class WindowPlacer : public QObject {
     Watch();
     sizeOnce_ = first ? design.outer : QSize();
     PlaceNow();
+    Settle();
   }
 
  protected:
@@ -42,23 +44,50 @@ class WindowPlacer : public QObject {
       shown_ = true;
       return false;
     }
-    // The first expose, move or resize of the window after the window
-    // manager framed it places it once more, by its frame. A manager that
-    // keeps the client area where it was and puts the frame around it moves
-    // nothing, but exposes the window in its frame.
-    if (object == watched_ && !framed_ && window_->isVisible() &&
-        (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-        FrameKnown())
-      PlaceNow();
+    // While the window settles after its showing, an expose, move or
+    // resize that comes with a new frame places it once more, by that
+    // frame. A manager that keeps the client area where it was and puts the
+    // frame around it moves nothing, but exposes the window in its frame.
+    if (object == watched_ && settle_.isActive() &&
+        (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+      PlaceIfFrameChanged();
     return false;
   }
 
  private:
   static constexpr const char* kName = "WindowPlacer";
+  static constexpr int kSettlePollMs = 50;
+  static constexpr int kSettleMs = 5000;
+  static constexpr int kSteadyPolls = 10;  // the same frame this long: settled
 
   explicit WindowPlacer(QWidget* window) : QObject(window), window_(window) {
     setObjectName(QString::fromLatin1(kName));
     window->installEventFilter(this);
+    settle_.setInterval(kSettlePollMs);
+    connect(&settle_, &QTimer::timeout, this, [this] { SettleStep(); });
+  }
+
+  // While a window manager frames a window, the frame the window system
+  // reports may first be none, then a half-made one, then the real one, and
+  // on a busy machine the last may come after every event of the window has
+  // passed. So for a while after a showing the window is placed again
+  // whenever the frame it was placed by has changed, until that frame has
+  // stayed the same for a moment.
+  void Settle() {
+    settlePolls_ = steadyPolls_ = 0;
+    settle_.start();
+  }
+  void SettleStep() {
+    if (!window_->isVisible() || ++settlePolls_ * kSettlePollMs >= kSettleMs) return settle_.stop();
+    if (FrameKnown() && Margins() != placedBy_) {
+      PlaceNow();
+      steadyPolls_ = 0;
+    } else if (!placedBy_.isNull() && ++steadyPolls_ >= kSteadyPolls) {
+      settle_.stop();
+    }
+  }
+  void PlaceIfFrameChanged() {
+    if (window_->isVisible() && FrameKnown() && Margins() != placedBy_) PlaceNow();
   }
 
   // The window system's window, whose events tell when the frame is there.
@@ -73,11 +102,13 @@ class WindowPlacer : public QObject {
     const QWindow* handle = window_->windowHandle();
     return handle ? handle->frameMargins() : QMargins();
   }
-  // A frame of some width on each side; while the window is being framed
-  // the window system may report none, or nonsense.
+  // A frame of some width on some side; while the window is being framed
+  // the window system may report none, or nonsense: negative widths, or a
+  // frame with nothing at its left and top, which is the frame before the
+  // manager has moved the window into it.
   bool FrameKnown() const {
     const QMargins m = Margins();
-    return !m.isNull() && m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0;
+    return m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 && (m.left() > 0 || m.top() > 0);
   }
 
   QScreen* Screen() const {
@@ -89,8 +120,8 @@ class WindowPlacer : public QObject {
   void PlaceNow() {
     QScreen* screen = Screen();
     if (!screen) return;
-    framed_ = FrameKnown();
-    const QMargins m = framed_ ? Margins() : QMargins();
+    const QMargins m = FrameKnown() ? Margins() : QMargins();
+    placedBy_ = m;
     const QSize frameExtra(m.left() + m.right(), m.top() + m.bottom());
     const QRect available = screen->availableGeometry();
     const QSize outer = sizeOnce_.isValid() ? sizeOnce_ : window_->size() + frameExtra;
@@ -111,8 +142,10 @@ class WindowPlacer : public QObject {
   QWidget* window_;
   QSize sizeOnce_;        // the designed size, for the placements of the first showing
   bool shown_ = false;    // shown before
-  bool framed_ = false;   // placed with its frame known
+  QMargins placedBy_;     // the frame the window was last placed by
   QPointer<QWindow> watched_;  // the window system's window followed
+  QTimer settle_;         // watches the window while it settles
+  int settlePolls_ = 0, steadyPolls_ = 0;
 };
 
 }  // namespace

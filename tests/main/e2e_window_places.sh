@@ -91,39 +91,51 @@ client_of() {
   xwininfo -id "$1" 2>/dev/null | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w, h}'
 }
 
-# The frame once it has stopped moving (the program places a window again
-# when its frame becomes known).
-settled_frame() {
-  local last= now
-  for _ in $(seq 40); do
-    sleep 0.25
-    now=$(frame_of "$1") || continue
-    [ "$now" = "$last" ] && { echo "$now"; return 0; }
-    last=$now
-  done
-  echo "$last"
-}
-
-# check NAME FRAME SCREEN_W SCREEN_H [EXPECTED_FRAME]: the frame lies inside
-# the screen, and equals the expected one when given ("X Y W H"; a "-" in
-# place of X or Y: centred on the screen, within a pixel).
-check() {
-  local name=$1 frame=$2 sw=$3 sh=$4 expected=${5:-}
+# frame_fault FRAME SCREEN_W SCREEN_H [EXPECTED_FRAME]: what is wrong with
+# the frame, or nothing: it must lie inside the screen, and equal the
+# expected one when given ("X Y W H"; a "-" in place of X or Y: centred on
+# the screen, within a pixel; a "*" in place of W or H: any size).
+frame_fault() {
+  local frame=$1 sw=$2 sh=$3 expected=${4:-}
   local x y w h ex ey ew eh
   read -r x y w h <<<"$frame"
-  echo "  $name: frame ${w}x${h} at ($x, $y)"
   if [ -z "$frame" ] || [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt "$sw" ] || [ $((y + h)) -gt "$sh" ]; then
-    fail "$name: frame '$frame' is not inside the screen ${sw}x${sh}"
+    echo "frame '$frame' is not inside the screen ${sw}x${sh}"
     return
   fi
   [ -n "$expected" ] || return 0
   read -r ex ey ew eh <<<"$expected"
+  [ "$ew" = '*' ] && ew=$w
+  [ "$eh" = '*' ] && eh=$h
   [ "$ex" = - ] && ex=$(((sw - w) / 2))
   [ "$ey" = - ] && ey=$(((sh - h) / 2))
   local dx=$((x - ex)) dy=$((y - ey))
   if [ "$w" -ne "$ew" ] || [ "$h" -ne "$eh" ] || [ "${dx#-}" -gt 1 ] || [ "${dy#-}" -gt 1 ]; then
-    fail "$name: frame ${w}x${h} at ($x, $y), expected ${ew}x${eh} at ($ex, $ey)"
+    echo "frame ${w}x${h} at ($x, $y), expected ${ew}x${eh} at ($ex, $ey)"
   fi
+}
+
+# check NAME WINDOW SCREEN_W SCREEN_H [EXPECTED_FRAME]: the window's frame
+# is right once it has settled. The program places a window again when its
+# frame becomes known, which on a busy machine can take a while: a frame
+# counts as settled when it is right, or when it has stayed the same for
+# two seconds, or after fifteen.
+check() {
+  local name=$1 window=$2 sw=$3 sh=$4 expected=${5:-}
+  local frame= last= still=0 fault x y w h
+  for _ in $(seq 60); do
+    sleep 0.25
+    frame=$(frame_of "$window") || continue
+    fault=$(frame_fault "$frame" "$sw" "$sh" "$expected")
+    [ -z "$fault" ] && break
+    if [ "$frame" = "$last" ]; then still=$((still + 1)); else still=0; fi
+    [ "$still" -ge 8 ] && break
+    last=$frame
+  done
+  read -r x y w h <<<"$frame"
+  echo "  $name: frame ${w}x${h} at ($x, $y)"
+  fault=$(frame_fault "$frame" "$sw" "$sh" "$expected")
+  [ -z "$fault" ] || fail "$name: $fault"
 }
 
 # One screen: the program's windows opened one after the other and checked.
@@ -145,14 +157,14 @@ screen() {
   fi
   main=$(window "Нормальные алгорифмы Дивере")
   [ -n "$main" ] || { fail "the main window did not appear"; stop_all; return; }
-  check "main window" "$(settled_frame "$main")" "$sw" "$sh" "$expect_main"
+  check "main window" "$main" "$sw" "$sh" "$expect_main"
 
   xdotool windowactivate --sync "$main" key ctrl+p
   protocol=$(window "Протокол замен")
   if [ -z "$protocol" ]; then
     fail "the protocol window did not appear"
   else
-    check "protocol window" "$(settled_frame "$protocol")" "$sw" "$sh" "$expect_protocol"
+    check "protocol window" "$protocol" "$sw" "$sh" "$expect_protocol"
   fi
 
   # The about box is centred around its fixed client area.
@@ -161,10 +173,9 @@ screen() {
   if [ -z "$about" ]; then
     fail "the about box did not appear"
   else
-    local frame cw ch
-    frame=$(settled_frame "$about")
+    local cw ch
+    check "about box" "$about" "$sw" "$sh" "$([ "$designed" = yes ] && echo '- - * *')"
     read -r cw ch <<<"$(client_of "$about")"
-    check "about box" "$frame" "$sw" "$sh" "$([ "$designed" = yes ] && awk '{print "- -", $3, $4}' <<<"$frame")"
     [ "$designed" != yes ] || [ "$cw $ch" = "421 343" ] || fail "about box: client area ${cw}x${ch}, expected 421x343"
     xdotool key Escape
   fi
@@ -174,7 +185,7 @@ screen() {
   if [ -z "$help" ]; then
     fail "the help window did not appear"
   else
-    check "help window" "$(settled_frame "$help")" "$sw" "$sh" "$expect_help"
+    check "help window" "$help" "$sw" "$sh" "$expect_help"
   fi
   xdotool key Escape
   stop_all
