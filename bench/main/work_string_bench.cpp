@@ -154,6 +154,9 @@ void BM_KeyDuringRun(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
   }
   w.form.VMaxMI->trigger();
+  // The task's two rows swap one letter for ever: with the loop check on,
+  // the run would end at step 2, before the key.
+  w.form.Runner().SetLoopDetection(false);
   if (!w.form.OpenTaskFile(TaskFile(n))) state.SkipWithError("the task did not open");
   double worstMs = 0;
   for (auto _ : state) {

@@ -161,6 +161,27 @@ void ProtocolRecorder::ViewLinePart(int lineNo, int from, int count, const Proto
   ProtocolLineAttrsPart(lineNo, WorkLineLength(*st.Rule, *word, st.Position), from, text.size(), &info, styles, attrs);
 }
 
+std::uint64_t ProtocolRecorder::EstimatedBytes(int samples) const {
+  std::uint64_t bytes = 0;
+  for (int k = 0; k < 2 && !record_.Recording(); ++k) bytes += StopLine(k).size() + 1;
+  const std::uint64_t n = std::min<std::uint64_t>(record_.Recorded(), kMaxViewLines / 2);
+  if (n == 0) return std::max<std::uint64_t>(bytes, 1);
+  // Steps at checkpoints: their words are there without a replay. The same
+  // checkpoint met twice counts twice, as it stands for both stretches.
+  std::uint64_t sampled = 0;
+  std::uint64_t length = 0;
+  const std::uint64_t count = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(samples, 1)), n);
+  for (std::uint64_t k = 0; k < count; ++k) {
+    const std::uint64_t step = record_.CheckpointAtOrBefore(k * n / count);
+    const std::string* word = nullptr;
+    const StepRecord::Step st = record_.Locate(step, word);
+    length += StepLinesLength(st.Row, *st.Rule, *word, st.Position) + 2;
+    ++sampled;
+  }
+  return bytes + static_cast<std::uint64_t>(static_cast<double>(length) / static_cast<double>(sampled) *
+                                             static_cast<double>(n));
+}
+
 void ProtocolRecorder::LineAttrs(int lineNo, const ProtocolStyles& styles, std::string& attrs) const {
   std::string text;
   ViewLine(lineNo, styles, text, attrs);

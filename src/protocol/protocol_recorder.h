@@ -84,6 +84,10 @@ class ProtocolRecorder {
   int ViewLineLength(int lineNo) const;
   void ViewLinePart(int lineNo, int from, int count, const ProtocolStyles& styles, std::string& text,
                     std::string& attrs) const;
+  // About how many bytes the lines take as text, a newline after each,
+  // from the lengths of the steps at up to `samples` checkpoints spread
+  // over the record: no line is built, no step replayed.
+  std::uint64_t EstimatedBytes(int samples = 64) const;
   // The longest line there has been since ClearProtocol (steps taken back
   // leave it as it was).
   int MaxLineLength() const { return maxLength_; }

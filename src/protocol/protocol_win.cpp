@@ -32,6 +32,8 @@ namespace divere {
 namespace {
 // The window as designed: its frame's size and place.
 constexpr QRect kFrame(641, 190, 551, 351);
+// A protocol larger than this is not written before the user has heard its size.
+constexpr std::uint64_t kAskBeforeSaving = std::uint64_t{100} << 20;
 constexpr TRgb kRed{255, 0, 0};
 
 QFont PixelFont(const QString& family, int pixels) {
@@ -407,6 +409,14 @@ void TProtocolWin::Tell(const std::string& text, bool error) {
 
 void TProtocolWin::SaveMIClick() {
   if (!dialogs_) return;
+  // The size comes from a sample of the steps, so the question says "about".
+  if (const std::uint64_t bytes = record_->EstimatedBytes(); bytes > kAskBeforeSaving) {
+    const std::string text = "Протокол займёт около " + std::to_string((bytes + (1 << 19)) >> 20) +
+                             " МБ (шагов: " + std::to_string(record_->Recorded()) + "). Сохранить?";
+    if (dialogs_->MessageBox(MessageKind::Confirmation, text, MessageButtons::YesNo, DialogButton::Yes) !=
+        DialogButton::Yes)
+      return;
+  }
   int chosenFilter = 0;
   FileDialogRequest request;
   request.Title = "Сохранить протокол";

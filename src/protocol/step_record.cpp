@@ -1,8 +1,13 @@
 #include "protocol/step_record.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
 
 #include "platform/cp1251.h"
 
@@ -11,8 +16,31 @@ namespace divere {
 namespace {
 // What a checkpoint takes besides its word: its node in the map.
 constexpr std::size_t kCheckpointRecord = 96;
+// What replaying a step costs besides moving letters, in bytes moved.
+constexpr std::uint64_t kStepReplayCost = 64;
+// Replaying from a checkpoint may cost this many copies of its word.
+constexpr std::uint64_t kReplayPerCopy = 4;
 
 std::string Cp1251(const std::string& utf8) { return cp1251::FromUtf8(utf8).value_or(std::string()); }
+
+// A copy of a word into `to`. A long one goes into new memory in huge pages
+// where the system gives them: touched page by page, a copy of 32 MB costs
+// thousands of page faults.
+void CopyWord(std::string& to, std::string_view from) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (from.size() >= 2 * kHugePage && to.capacity() < from.size()) {
+    std::string fresh;
+    fresh.reserve(from.size());
+#if defined(__unix__) && defined(MADV_HUGEPAGE)
+    const auto start = reinterpret_cast<std::uintptr_t>(fresh.data());
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + fresh.capacity()) & ~(kHugePage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+    to.swap(fresh);
+  }
+  to.assign(from);
+}
 }  // namespace
 
 StepRecord::StepRecord(const Limits& limits)
@@ -42,10 +70,14 @@ void StepRecord::Clear() {
   checkpointBytes_ = 0;
   spacing_ = std::max<std::uint64_t>(limits_.Spacing, 1);
   lastCheckpoint_ = 0;
+  replayCost_ = 0;
   lengthAfter_ = npos;
   std::string().swap(cache_);
   cacheStep_ = 0;
   cacheValid_ = false;
+  borrowed_ = false;
+  inexact_.clear();
+  inexact_.shrink_to_fit();
 }
 
 std::string StepRecord::BudgetText() const { return std::to_string(limits_.Budget >> 20) + " МБ"; }
@@ -82,15 +114,56 @@ std::uint32_t StepRecord::Intern(Segment& seg, int row, const Substitution& s, b
 }
 
 void StepRecord::PutCheckpoint(std::uint64_t at, std::string_view word, bool mandatory) {
-  auto it = checkpoints_.find(at);
-  if (it != checkpoints_.end()) {
-    checkpointBytes_ -= it->second.word.size() + kCheckpointRecord;
-    checkpoints_.erase(it);
+  if (auto it = checkpoints_.find(at); it != checkpoints_.end()) EraseCheckpoint(it);
+  if (cacheValid_ && cacheStep_ >= at) {
+    // The word may have been edited since the step the replay stands at.
+    GiveBack();
+    cacheValid_ = false;
   }
-  checkpoints_.emplace(at, Checkpoint{std::string(word), mandatory});
+  Checkpoint c{std::string(), word.size(), mandatory};
+  CopyWord(c.word, word);
+  checkpoints_.emplace(at, std::move(c));
   checkpointBytes_ += word.size() + kCheckpointRecord;
   lastCheckpoint_ = at;
-  if (cacheValid_ && cacheStep_ >= at) cacheValid_ = false;
+  replayCost_ = 0;
+}
+
+std::map<std::uint64_t, StepRecord::Checkpoint>::iterator StepRecord::EraseCheckpoint(
+    std::map<std::uint64_t, Checkpoint>::iterator it) {
+  // A borrowed word stays with the replay, which owns it from now on.
+  if (borrowed_ && it->first == borrowedFrom_) borrowed_ = false;
+  checkpointBytes_ -= it->second.length + kCheckpointRecord;
+  return checkpoints_.erase(it);
+}
+
+bool StepRecord::Undoable(std::uint64_t from) const {
+  return from >= recentFrom_ && (inexact_.empty() || inexact_.back() < from);
+}
+
+void StepRecord::ForgettingBefore(std::uint64_t step) {
+  if (borrowed_ && borrowedFrom_ < step) GiveBack();
+}
+
+void StepRecord::UndoCached() {
+  const Entry& e = *EntryAt(cacheStep_ - 1);
+  const Substitution& s = rules_[e.rule]->s;
+  if (e.position == kFront) {
+    cache_.erase(0, s.Replacement.size());
+  } else if (s.Replacement.size() == s.Pattern.size()) {
+    std::copy(s.Pattern.begin(), s.Pattern.end(), cache_.begin() + e.position);
+  } else {
+    cache_.replace(e.position, s.Replacement.size(), s.Pattern);
+  }
+  --cacheStep_;
+}
+
+void StepRecord::GiveBack() {
+  if (!borrowed_) return;
+  while (cacheStep_ > borrowedFrom_) UndoCached();
+  borrowed_ = false;
+  cacheValid_ = false;
+  checkpoints_.at(borrowedFrom_).word = std::move(cache_);
+  cache_ = std::string();
 }
 
 void StepRecord::BeginSegment(std::string_view word) {
@@ -117,6 +190,7 @@ void StepRecord::PushEntry(std::uint32_t rule, std::size_t position) {
       Entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
   // Over their share, the oldest steps lose their eight bytes.
   while (recentBytes_ > limits_.RecentBytes && chunks_.size() > 1) {
+    ForgettingBefore(chunkBase_ + chunk_);
     chunks_.pop_front();
     chunkBase_ += chunk_;
     recentFrom_ = chunkBase_;
@@ -146,8 +220,7 @@ bool StepRecord::Fit() {
         }
         drop = !drop;
         if (drop) {
-          checkpointBytes_ -= it->second.word.size() + kCheckpointRecord;
-          it = checkpoints_.erase(it);
+          it = EraseCheckpoint(it);
         } else {
           ++it;
         }
@@ -158,6 +231,7 @@ bool StepRecord::Fit() {
       continue;
     }
     if (chunks_.size() > 1) {
+      ForgettingBefore(chunkBase_ + chunk_);
       chunks_.pop_front();
       chunkBase_ += chunk_;
       recentFrom_ = chunkBase_;
@@ -177,6 +251,12 @@ void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBe
     bool begin = !continues || segments_.empty() || (lengthAfter_ != npos && workBefore.size() != lengthAfter_);
     bool conflict = false;
     std::uint32_t rule = 0;
+    if (position != npos &&
+        (position > workBefore.size() || workBefore.substr(position, s.Pattern.size()) != s.Pattern)) {
+      // Its eight bytes cannot undo it: the replay gives back what it borrowed.
+      GiveBack();
+      inexact_.push_back(recorded_);
+    }
     if (!begin) {
       rule = Intern(segments_.back(), row, s, conflict);
       begin = conflict;
@@ -188,9 +268,15 @@ void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBe
       }
       BeginSegment(workBefore);
       rule = Intern(segments_.back(), row, s, conflict);
-    } else if (recorded_ - lastCheckpoint_ >= spacing_) {
+    } else if (recorded_ - lastCheckpoint_ >= spacing_ && replayCost_ >= kReplayPerCopy * workBefore.size()) {
       PutCheckpoint(recorded_, workBefore, false);
     }
+    // A rewrite in place moves its letters; any other moves the rest of the
+    // word, all of it for a replacement put in front.
+    const std::size_t from = position == npos ? 0 : std::min(position, workBefore.size());
+    replayCost_ += kStepReplayCost + (position != npos && s.Replacement.size() == s.Pattern.size()
+                                          ? s.Replacement.size()
+                                          : workBefore.size() - from);
     PushEntry(rule, position);
     ++recorded_;
     lengthAfter_ = LengthAfter(s, workBefore, position);
@@ -218,13 +304,14 @@ void StepRecord::RemoveLastStep() {
 }
 
 void StepRecord::EraseLastCheckpoint() {
-  auto last = std::prev(checkpoints_.end());
-  checkpointBytes_ -= last->second.word.size() + kCheckpointRecord;
-  checkpoints_.erase(last);
+  EraseCheckpoint(std::prev(checkpoints_.end()));
   lastCheckpoint_ = checkpoints_.empty() ? 0 : checkpoints_.rbegin()->first;
 }
 
 void StepRecord::TakeBack() {
+  // A borrowed word at the step taken back goes back over it while its eight
+  // bytes are there.
+  if (borrowed_ && cacheStep_ == recorded_ && cacheStep_ > borrowedFrom_) UndoCached();
   if (const Entry* e = EntryAt(recorded_ - 1); e && lengthAfter_ != npos) {
     const Substitution& s = rules_[e->rule]->s;
     lengthAfter_ = lengthAfter_ - s.Replacement.size() + (e->position == kFront ? 0 : s.Pattern.size());
@@ -246,6 +333,7 @@ void StepRecord::TakeBack() {
   // The word before the step taken back stays a checkpoint: it is the word now.
   while (!checkpoints_.empty() && checkpoints_.rbegin()->first > recorded_) EraseLastCheckpoint();
   while (segments_.size() > 1 && segments_.back().first > recorded_) segments_.pop_back();
+  while (!inexact_.empty() && inexact_.back() >= recorded_) inexact_.pop_back();
   if (cacheValid_ && cacheStep_ > recorded_) cacheValid_ = false;
 }
 
@@ -277,15 +365,33 @@ void StepRecord::ReplayTo(std::uint64_t i) {
   auto it = checkpoints_.upper_bound(i);
   if (it == checkpoints_.begin()) throw std::logic_error("no checkpoint before the step");
   --it;
+  if (borrowed_) {
+    if (i >= borrowedFrom_ && i < cacheStep_) {
+      while (cacheStep_ > i) UndoCached();
+      return;
+    }
+    // Further on than a later checkpoint, or before this one: the replay
+    // starts from that checkpoint.
+    if (i < borrowedFrom_ || it->first > cacheStep_) GiveBack();
+  }
   if (!(cacheValid_ && cacheStep_ <= i && cacheStep_ >= it->first)) {
     cacheValid_ = false;
-    cache_ = it->second.word;
+    if (it->second.length >= limits_.BorrowFrom && Undoable(it->first)) {
+      cache_ = std::move(it->second.word);
+      it->second.word = std::string();
+      borrowed_ = true;
+      borrowedFrom_ = it->first;
+    } else {
+      CopyWord(cache_, it->second.word);
+    }
     cacheStep_ = it->first;
     cacheValid_ = true;
   }
   while (cacheStep_ < i) {
     const Step st = StepAt(cacheStep_);
-    cacheValid_ = false;  // a failed rewrite leaves no word half replayed behind
+    // A rewrite that fails leaves the word as it was (a borrowed one stays
+    // valid); still, no word half replayed is left behind.
+    if (!borrowed_) cacheValid_ = false;
     Rewrite(cache_, *st.Rule, st.Position);
     ++cacheStep_;
     cacheValid_ = true;

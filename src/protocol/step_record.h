@@ -19,6 +19,18 @@
 // only rows that fired between the breaks, so the first of them that
 // applies is the first row of the table that applied.
 //
+// A long word is not copied to be replayed: the replay borrows the
+// checkpoint's own word while every step after it keeps its eight bytes,
+// and goes back and forth on it by doing and undoing steps. The word goes
+// back to its checkpoint, undone to it, before the steps' bytes or the
+// checkpoint are let go, or when the replay needs another checkpoint. So
+// the steps in view at the end of a run of a 32 MB word cost no copy of it.
+//
+// A checkpoint of a long word is a copy of it: where the steps change a few
+// letters, replaying them costs far less than the copy, so checkpoints of
+// such a word stand further apart than `spacing` steps, once replaying the
+// steps since the last would cost several copies of the word.
+//
 // When the record would pass its budget, older steps lose their eight
 // bytes, and then every other checkpoint between breaks goes and the
 // spacing doubles. Only a word that alone takes more than the budget, or
@@ -49,6 +61,7 @@ class StepRecord {
     std::size_t RecentBytes = kBudget / 4;  // of which at most this for the recent steps' eight bytes
     std::uint64_t Spacing = 1u << 16;       // steps between checkpoints at the start
     std::size_t ChunkSteps = 1u << 16;      // recent steps are kept and let go in blocks of this many
+    std::size_t BorrowFrom = 1u << 20;      // words of this length and longer are replayed without a copy
   };
 
   // One step as the record knows it.
@@ -120,7 +133,8 @@ class StepRecord {
     std::vector<std::int32_t> byRow;   // row -> rule index, -1: none
   };
   struct Checkpoint {
-    std::string word;
+    std::string word;  // empty while the replay borrows it
+    std::size_t length;
     bool mandatory;  // before a segment's first step
   };
 
@@ -141,6 +155,15 @@ class StepRecord {
   Step Select(const Segment& seg, std::string_view word) const;
   // Replays up to the word before step `i` into cache_.
   void ReplayTo(std::uint64_t i);
+  // Undoes step cacheStep_ - 1 on cache_.
+  void UndoCached();
+  // Whether the steps from `from` on can be undone from their eight bytes.
+  bool Undoable(std::uint64_t from) const;
+  // Gives the borrowed word back to its checkpoint; the replay has no word.
+  void GiveBack();
+  // Before the steps from `step` on lose their eight bytes.
+  void ForgettingBefore(std::uint64_t step);
+  std::map<std::uint64_t, Checkpoint>::iterator EraseCheckpoint(std::map<std::uint64_t, Checkpoint>::iterator it);
   Step StepAt(std::uint64_t i);
 
   Limits limits_;
@@ -166,11 +189,19 @@ class StepRecord {
   std::size_t checkpointBytes_ = 0;
   std::uint64_t spacing_;
   std::uint64_t lastCheckpoint_ = 0;
+  // About what replaying the steps since lastCheckpoint_ costs, in bytes moved.
+  std::uint64_t replayCost_ = 0;
 
   // The word before step cacheStep_, when cacheValid_.
   std::string cache_;
   std::uint64_t cacheStep_ = 0;
   bool cacheValid_ = false;
+  // cache_ is the word of the checkpoint at borrowedFrom_, replayed on.
+  bool borrowed_ = false;
+  std::uint64_t borrowedFrom_ = 0;
+  // Steps whose eight bytes do not give their word back: the pattern did
+  // not stand where they rewrote. In order; the engine makes none.
+  std::vector<std::uint64_t> inexact_;
 };
 
 }  // namespace divere

@@ -579,6 +579,36 @@ TEST_F(ProtocolWinTest, SaveWritesTheLinesAsShownInEachForm) {
   EXPECT_EQ(win->SaveMI->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
 }
 
+// A protocol whose lines take more than 100 MB says about how much before
+// the file is asked for; No writes nothing. A small one asks nothing.
+TEST_F(ProtocolWinTest, SaveSaysTheSizeOfALargeProtocolFirst) {
+  FakeDialogs dialogs;
+  win->SetDialogs(&dialogs);
+  TempDir dir;
+  const Substitution one{"1", "1", false};
+  win->AddStep(1, one, "11", 0);
+  const std::filesystem::path small = dir / "small.txt";
+  dialogs.SaveAnswers.push_back(small);
+  win->SaveMIClick();
+  EXPECT_TRUE(dialogs.Messages.empty());
+  EXPECT_EQ(ReadAll(small), "1: \"1\" -> \"1\"\n    \"11\" -> \"11\"\n");
+
+  // Two lines of 1 MB a step, 60 steps: about 120 MB.
+  win->ClearProtocol();
+  const std::string word(1 << 20, '1');
+  for (int i = 0; i < 60; ++i) win->AddStep(1, one, word, 0);
+  const std::uint64_t estimate = win->Record().EstimatedBytes();
+  EXPECT_GT(estimate, 119u << 20);
+  EXPECT_LT(estimate, 121u << 20);
+  dialogs.Answers.push_back(DialogButton::No);
+  win->SaveMIClick();
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Text, "Протокол займёт около 120 МБ (шагов: 60). Сохранить?");
+  EXPECT_EQ(dialogs.Messages[0].Buttons, MessageButtons::YesNo);
+  EXPECT_EQ(dialogs.SaveRequests.size(), 1u);  // only the small one's
+  EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
 // A cancelled save leaves the old file as it was and nothing beside it; a
 // failed one says which file and why.
 TEST_F(ProtocolWinTest, SaveCancelledOrFailedLeavesTheOldFile) {

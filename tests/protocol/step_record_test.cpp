@@ -33,13 +33,17 @@ std::vector<Program> Programs() {
 }
 
 // Limits that make every path of the record run in a small test: checkpoints
-// every few steps, recent steps let go in blocks of four, and a budget that
-// forces the checkpoints apart.
+// every few steps, recent steps let go in blocks of four, a budget that
+// forces the checkpoints apart, and words replayed in place of their
+// checkpoints (borrowed) rather than copied.
 std::vector<StepRecord::Limits> LimitsTable() {
   return {
       StepRecord::Limits{},
       StepRecord::Limits{StepRecord::kBudget, 0, 3, 4},
       StepRecord::Limits{6000, 64, 2, 4},
+      StepRecord::Limits{StepRecord::kBudget, StepRecord::kBudget / 4, 3, 4, 0},
+      StepRecord::Limits{StepRecord::kBudget, StepRecord::kBudget / 4, 1000, 4, 0},
+      StepRecord::Limits{6000, 64, 2, 4, 0},
   };
 }
 
@@ -154,6 +158,58 @@ TEST(StepRecord, EditsBetweenStepsBeginStretchesOfTheirOwn) {
     RunProgram(after, word, 9, add(true));
     EXPECT_TRUE(record.Recording());
     ref.ExpectAll(record, "budget " + std::to_string(limits.Budget));
+  }
+}
+
+// The newest steps read while the run goes on, as the view at the end of the
+// protocol reads them at each pass, between steps, steps back and edits; one
+// step rewrites where its pattern does not stand, which its eight bytes
+// cannot undo.
+TEST(StepRecord, NewestStepsReadDuringTheRun) {
+  const std::vector<Substitution> rows{{"ba", "ab", false}, {"a", "", false}, {"", "b", false}};
+  const Substitution odd{"zz", "q", false};
+  for (const StepRecord::Limits& limits : LimitsTable()) {
+    const std::string where = "budget " + std::to_string(limits.Budget) + ", borrow " +
+                              std::to_string(limits.BorrowFrom) + ", spacing " + std::to_string(limits.Spacing);
+    Reference ref;
+    StepRecord record(limits);
+    std::string word = "bbbaab";
+    bool continues = true;
+    for (int n = 0; n < 120; ++n) {
+      if (n % 37 == 36) {
+        word += "ba";  // an edit of the word
+        continues = false;
+      }
+      const Substitution* s = nullptr;
+      int row = 0;
+      std::size_t at = StepRecord::npos;
+      if (n == 50 && limits.RecentBytes >= 1024) {  // replayed only from its eight bytes
+        s = &odd;
+        at = 1;
+      } else {
+        for (std::size_t r = 0; r < rows.size() && !s; ++r)
+          if (Applies(rows[r], word)) {
+            s = &rows[r];
+            row = static_cast<int>(r) + 1;
+            at = MatchPosition(*s, word);
+          }
+      }
+      ref.AddStep(row, *s, word, at);
+      record.AddStep(row, *s, word, at, continues);
+      Rewrite(word, *s, at);
+      continues = true;
+      const std::uint64_t last = record.Recorded() - 1;
+      for (std::uint64_t i = last > 3 ? last - 3 : 0; i <= last; ++i) ref.Expect(record, i, where + " in view");
+      ASSERT_EQ(record.WordBefore(record.Recorded()), word) << where << " step " << n;
+      if (n % 11 == 10) {
+        ref.RemoveLastStep();
+        record.RemoveLastStep();
+        word = record.WordBefore(record.Recorded());
+        ref.Expect(record, record.Recorded() - 1, where + " after step back");
+      }
+    }
+    EXPECT_LE(record.Bytes(), limits.Budget) << where;
+    ref.ExpectAll(record, where);
   }
 }
 
