@@ -21,6 +21,7 @@
 #include <array>
 
 #include "platform/cp1251.h"
+#include "platform/long_string.h"
 #include "platform/qt_text.h"
 
 namespace divere {
@@ -110,6 +111,10 @@ std::optional<std::string> TWorkEdit::Accept(const QString& text) {
 void TWorkEdit::Replace(std::size_t from, std::size_t to, std::string_view bytes, bool typing) {
   if (from == to && bytes.empty()) return;
   Change change{from, text_.substr(from, to - from), std::string(bytes)};
+  // A long string that grows gets room to spare in huge pages: the next
+  // letters typed move it within its memory.
+  if (const std::size_t size = text_.size() - (to - from) + bytes.size(); size > text_.capacity())
+    ReserveLong(text_, size + size / 8);
   text_.replace(from, to - from, bytes);
   redo_.clear();
   Change* last = undo_.empty() ? nullptr : &undo_.back();

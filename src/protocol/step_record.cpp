@@ -1,15 +1,11 @@
 #include "protocol/step_record.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <new>
 #include <stdexcept>
 
-#if defined(__unix__)
-#include <sys/mman.h>
-#endif
-
 #include "platform/cp1251.h"
+#include "platform/long_string.h"
 
 namespace divere {
 
@@ -23,21 +19,11 @@ constexpr std::uint64_t kReplayPerCopy = 4;
 
 std::string Cp1251(const std::string& utf8) { return cp1251::FromUtf8(utf8).value_or(std::string()); }
 
-// A copy of a word into `to`. A long one goes into new memory in huge pages
-// where the system gives them: touched page by page, a copy of 32 MB costs
-// thousands of page faults.
+// A copy of a word into `to`; a long one in huge pages (long_string.h).
 void CopyWord(std::string& to, std::string_view from) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  if (from.size() >= 2 * kHugePage && to.capacity() < from.size()) {
-    std::string fresh;
-    fresh.reserve(from.size());
-#if defined(__unix__) && defined(MADV_HUGEPAGE)
-    const auto start = reinterpret_cast<std::uintptr_t>(fresh.data());
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + fresh.capacity()) & ~(kHugePage - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#endif
-    to.swap(fresh);
+  if (to.capacity() < from.size()) {
+    to.clear();
+    ReserveLong(to, from.size());
   }
   to.assign(from);
 }
