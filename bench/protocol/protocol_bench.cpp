@@ -223,6 +223,8 @@ void BM_Protocol_Runaway(benchmark::State& state) {
     if (state.range(1) != 0) form.ProtocolBtnClick();
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
     form.VMaxMI->trigger();
+    // "1" -> "1" gives the word back at once: the loop check would end the run at step 1.
+    form.Runner().SetLoopDetection(false);
     form.ProgrGrid->Model().SetRows({{"1", "1", ""}});
     form.WorkEdit->setText(QStringLiteral("1011"));
     form.StopAfter = state.range(0);
