@@ -410,7 +410,13 @@ void TProtocolWin::Tell(const std::string& text, bool error) {
 void TProtocolWin::SaveMIClick() {
   if (!dialogs_) return;
   // The size comes from a sample of the steps, so the question says "about".
-  if (const std::uint64_t bytes = record_->EstimatedBytes(); bytes > kAskBeforeSaving) {
+  std::uint64_t bytes = 0;
+  try {
+    bytes = record_->EstimatedBytes();
+  } catch (const std::exception&) {
+    // A step the record cannot replay: the writing below says so.
+  }
+  if (bytes > kAskBeforeSaving) {
     const std::string text = "Протокол займёт около " + std::to_string((bytes + (1 << 19)) >> 20) +
                              " МБ (шагов: " + std::to_string(record_->Recorded()) + "). Сохранить?";
     if (dialogs_->MessageBox(MessageKind::Confirmation, text, MessageButtons::YesNo, DialogButton::Yes) !=

@@ -213,7 +213,7 @@ bool StepRecord::Fit() {
       }
       spacing_ *= 2;
       lastCheckpoint_ = checkpoints_.empty() ? 0 : checkpoints_.rbegin()->first;
-      cacheValid_ = false;
+      if (!borrowed_) cacheValid_ = false;  // a borrowed word is still the word before its step
       continue;
     }
     if (chunks_.size() > 1) {
@@ -351,16 +351,14 @@ void StepRecord::ReplayTo(std::uint64_t i) {
   auto it = checkpoints_.upper_bound(i);
   if (it == checkpoints_.begin()) throw std::logic_error("no checkpoint before the step");
   --it;
-  if (borrowed_) {
-    if (i >= borrowedFrom_ && i < cacheStep_) {
-      while (cacheStep_ > i) UndoCached();
-      return;
-    }
-    // Further on than a later checkpoint, or before this one: the replay
-    // starts from that checkpoint.
-    if (i < borrowedFrom_ || it->first > cacheStep_) GiveBack();
+  if (borrowed_ && i >= borrowedFrom_ && i < cacheStep_) {
+    while (cacheStep_ > i) UndoCached();
+    return;
   }
   if (!(cacheValid_ && cacheStep_ <= i && cacheStep_ >= it->first)) {
+    // Before the borrowed word's checkpoint, or past a later one: the replay
+    // starts from that checkpoint.
+    GiveBack();
     cacheValid_ = false;
     if (it->second.length >= limits_.BorrowFrom && Undoable(it->first)) {
       cache_ = std::move(it->second.word);

@@ -44,6 +44,7 @@ std::vector<StepRecord::Limits> LimitsTable() {
       StepRecord::Limits{StepRecord::kBudget, StepRecord::kBudget / 4, 3, 4, 0},
       StepRecord::Limits{StepRecord::kBudget, StepRecord::kBudget / 4, 1000, 4, 0},
       StepRecord::Limits{6000, 64, 2, 4, 0},
+      StepRecord::Limits{30000, 1024, 2, 4, 0},
   };
 }
 
@@ -168,7 +169,10 @@ TEST(StepRecord, EditsBetweenStepsBeginStretchesOfTheirOwn) {
 TEST(StepRecord, NewestStepsReadDuringTheRun) {
   const std::vector<Substitution> rows{{"ba", "ab", false}, {"a", "", false}, {"", "b", false}};
   const Substitution odd{"zz", "q", false};
-  for (const StepRecord::Limits& limits : LimitsTable()) {
+  // And a budget that thins the checkpoints while the replay borrows a word.
+  std::vector<StepRecord::Limits> table = LimitsTable();
+  table.push_back(StepRecord::Limits{1500, 512, 2, 4, 0});
+  for (const StepRecord::Limits& limits : table) {
     const std::string where = "budget " + std::to_string(limits.Budget) + ", borrow " +
                               std::to_string(limits.BorrowFrom) + ", spacing " + std::to_string(limits.Spacing);
     Reference ref;
