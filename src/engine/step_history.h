@@ -56,6 +56,8 @@ class StepHistory {
 
   Step Last() const;
   void Pop();
+  // Forgets the newest `count` steps (at most Size()) at once.
+  void DropNewest(std::size_t count);
 
   // Whether the steps at `a` and `b` (0: the oldest kept) fired the same row at the same place.
   bool SameStep(std::size_t a, std::size_t b) const {

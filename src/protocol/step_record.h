@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/substitution.h"
@@ -104,6 +105,17 @@ class StepRecord {
   // The two protocol lines of step `i`, as the protocol shows them.
   void StepLines(std::uint64_t i, std::string& ruleLine, std::string& workLine, TInfo& info);
 
+  // How often each row fired in the steps before step `i` (<= Recorded()),
+  // by row number. Costs a replay from the checkpoint before it, as the word
+  // does, and leaves the word before step `i` ready for At and Locate.
+  std::vector<std::uint64_t> FiresBefore(std::uint64_t i);
+  // Drops every step from step `n` (<= StepCount()) on, as many step backs
+  // would, but at once: the steps' eight bytes, the checkpoints after it and
+  // the segments that begin after it go; recording stopped before `n` goes
+  // on from there. The next step begins a segment where steps of a later
+  // segment were dropped: the table it reads may not be the one of step `n`.
+  void TruncateTo(std::uint64_t n);
+
  private:
   struct Entry {
     std::uint32_t rule;
@@ -122,7 +134,12 @@ class StepRecord {
   struct Checkpoint {
     std::string word;
     bool mandatory;  // before a segment's first step
+    // How often rows had fired before it, as (row, count): before a
+    // segment, every row that had; otherwise the rows of its segment, the
+    // others being as before the segment.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> fires;
   };
+  static std::size_t Weight(const Checkpoint& c);
 
   void Stop(std::string why);
   std::string BudgetText() const;
@@ -166,6 +183,14 @@ class StepRecord {
   std::size_t checkpointBytes_ = 0;
   std::uint64_t spacing_;
   std::uint64_t lastCheckpoint_ = 0;
+
+  // How often each row fired in the recorded steps, by row number; when
+  // not firesValid_ (a step taken back without its eight bytes), found again
+  // at the next step.
+  std::vector<std::uint64_t> fires_;
+  bool firesValid_ = true;
+  // Steps of a later segment were dropped: the next step begins a segment.
+  bool breakNext_ = false;
 
   // The word before step cacheStep_, when cacheValid_.
   std::string cache_;
