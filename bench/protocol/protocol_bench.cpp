@@ -7,7 +7,7 @@
 //
 //   build-rel/bench/protocol/protocol_bench --benchmark_filter=BM_Protocol_BytesPerStep
 //   (likewise BM_Protocol_Clear, BM_Protocol_FirstPaint, BM_Protocol_HugeStep, BM_Protocol_Runaway,
-//   BM_Record_AnyStep, BM_GoToStep)
+//   BM_Record_AnyStep, BM_GoToStep, BM_GoToStepInWindow)
 //
 // On a machine shared with other work the wall clock counts their turns too;
 // the cpu figures are this thread's own.
@@ -256,6 +256,73 @@ void BM_Protocol_Runaway(benchmark::State& state) {
   }
 }
 
+// Go-to-step and Step back in the window, the protocol shown: after a run of
+// `steps` steps of two rows handing a letter back and forth at "Очень
+// быстро", steps far back in turn (each further back than the one before),
+// then Shift+F8 a few times; each timed until the window has painted it.
+void BM_GoToStepInWindow(benchmark::State& state) {
+  for (auto _ : state) {
+    FakeDialogs dialogs;
+    RunawayForm form(dialogs);
+    TProtocolWin win(&form);
+    form.SetProtocolWin(&win);
+    form.show();
+    form.ProtocolBtnClick();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    form.VMaxMI->trigger();
+    form.ProgrGrid->Model().SetRows({{"a", "b", ""}, {"b", "a", ""}});
+    form.WorkEdit->setText(QStringLiteral("xxax"));
+    form.Runner().SetLoopDetection(false);  // a loop from its second step
+    form.StopAfter = state.range(0);
+    form.RunBtnClick();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    dialogs.Messages.clear();  // the end of the run
+    const std::uint64_t steps = form.Runner().StepCount();
+    auto timed = [](const auto& act) {
+      const auto t0 = Clock::now();
+      act();
+      QApplication::processEvents();
+      return Seconds(Clock::now() - t0) * 1e3;
+    };
+    auto check = [&](std::uint64_t n) {
+      if (form.Runner().StepCount() != n || form.Runner().State().HighlightedRow != (n % 2 == 0 ? 1 : 2) ||
+          form.WorkEdit->text() != (n % 2 == 0 ? QStringLiteral("xxax") : QStringLiteral("xxbx")) ||
+          form.Runner().RowFireCount(1) != (n + 1) / 2 || win.Record().Recorded() != n || !dialogs.Messages.empty()) {
+        std::fprintf(stderr, "step %llu: count %llu, row %d, word %s, recorded %llu, %s\n",
+                     static_cast<unsigned long long>(n), static_cast<unsigned long long>(form.Runner().StepCount()),
+                     form.Runner().State().HighlightedRow, form.WorkEdit->text().toUtf8().constData(),
+                     static_cast<unsigned long long>(win.Record().Recorded()),
+                     dialogs.Messages.empty() ? "" : dialogs.Messages[0].Text.c_str());
+        std::abort();
+      }
+    };
+    const int jumps = 10;
+    double worst = 0, sum = 0;
+    for (int k = 0; k < jumps; ++k) {
+      const std::uint64_t n = steps - 1 - steps / 2 / jumps * static_cast<std::uint64_t>(k + 1) - 12345;
+      const double ms = timed([&] { form.GoToStep(n); });
+      check(n);
+      worst = std::max(worst, ms);
+      sum += ms;
+    }
+    double worstBack = 0, sumBack = 0;
+    const int backs = 20;
+    for (int k = 0; k < backs; ++k) {
+      const std::uint64_t n = form.Runner().StepCount() - 1;
+      const double ms = timed([&] { form.StepBackMI->trigger(); });
+      check(n);
+      worstBack = std::max(worstBack, ms);
+      sumBack += ms;
+    }
+    state.SetIterationTime(sum / 1e3);
+    state.counters["steps"] = static_cast<double>(steps);
+    state.counters["worst_ms"] = worst;
+    state.counters["mean_ms"] = sum / jumps;
+    state.counters["step_back_worst_ms"] = worstBack;
+    state.counters["step_back_mean_ms"] = sumBack / backs;
+  }
+}
+
 // A record of `steps` steps on a word of `length` letters, two rows handing
 // a letter in its middle back and forth, as a runaway run makes it; then the
 // lines of steps far apart, each asked for with nothing replayed near it, as
@@ -428,6 +495,7 @@ BENCHMARK(BM_GoToStep)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GoToStepInWindow)->Arg(20000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Record_AnyStep)
     ->ArgNames({"steps", "word"})
     ->Args({1000000000, 4})

@@ -14,7 +14,9 @@
 // record from there, as Run does from any highlighted row. An edit of the
 // table or of the word (anything but the loop's own steps) ends the history
 // at once: the record goes on, but the steps before the edit can no longer
-// be undone, and the loop check starts over.
+// be undone through it, and the loop check starts over. A host that keeps
+// the whole record of the run (the protocol) goes back to any of its steps,
+// also past the history and past an edit, with JumpTo.
 
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +107,8 @@ class RunController {
   // steps are forgotten). On by default; a host that never steps back turns
   // it off.
   void SetStepHistory(bool on);
+  // The history's limit in steps (see StepHistory::SetMaxSteps).
+  void SetStepHistoryLimit(std::size_t steps) { history_.SetMaxSteps(steps); }
 
   // A continuous run pauses, as Pause does, when a row with a breakpoint is
   // about to fire; not when that row was highlighted as the run started

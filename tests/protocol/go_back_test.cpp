@@ -174,7 +174,9 @@ TEST(GoBack, PastTheHistoryOfALongRun) {
   // A binary counter that never ends: the marker runs right, the carry left.
   const TableRows counter{{"*0", "0*", ""}, {"*1", "1*", ""}, {"1#", "#0", ""}, {"0#", "%1", ""}, {"#", "%1", ""},
                           {"0%", "%0", ""}, {"1%", "%1", ""}, {"%", "*", ""},   {"*", "#", ""}};
+  const std::size_t limit = 2 * StepHistory::kBlockSteps;
   auto runTo = [&](Rig& rig, std::uint64_t steps) {
+    rig.ctl.SetStepHistoryLimit(limit);
     rig.ctl.SetLoopDetection(false);
     rig.host.onMessages = [&rig, steps] {
       if (rig.ctl.StepCount() == steps) rig.ctl.StopBtnClick();
@@ -183,7 +185,7 @@ TEST(GoBack, PastTheHistoryOfALongRun) {
     rig.host.onMessages = nullptr;
     ASSERT_EQ(rig.ctl.StepCount(), steps);
   };
-  const std::uint64_t total = StepHistory::kMaxSteps + 70'000;
+  const std::uint64_t total = limit + 70'000;
   Rig rig(counter, "*0", false, StepRecord::Limits{});
   runTo(rig, total);
   ASSERT_LT(rig.ctl.StepsBack(), total - 60'000);  // the history forgot the oldest steps
