@@ -304,12 +304,16 @@ void RunController::StepBack(Work& work) {
     host_.WorkStringChanged();
     host_.RemoveLastStep();
   } catch (const std::exception& e) {
-    host_.ShowError(e.what());
-    UnhighlightRow();
-    history_.Clear();
-    state_.Stopped = true;
+    GoingBackFailed(e);
   }
   AfterGoingBack();
+}
+
+void RunController::GoingBackFailed(const std::exception& e) {
+  host_.ShowError(e.what());
+  UnhighlightRow();
+  history_.Clear();
+  state_.Stopped = true;
 }
 
 void RunController::AfterGoingBack() {
@@ -369,10 +373,7 @@ void RunController::JumpTo(Work& work, const StepJump& target) {
     lastLoop_.reset();
     host_.WorkStringChanged();
   } catch (const std::exception& e) {
-    host_.ShowError(e.what());
-    UnhighlightRow();
-    history_.Clear();
-    state_.Stopped = true;
+    GoingBackFailed(e);
   }
   AfterGoingBack();
 }

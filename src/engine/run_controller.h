@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -174,7 +175,9 @@ class RunController {
   void StepBack(Work& work);
   template <class Work>
   void JumpTo(Work& work, const StepJump& target);
-  // After a step back or a jump: Stop removes the highlight, as in a step sequence.
+  // After a step back or a jump: Stop removes the highlight, as in a step
+  // sequence; after a failure the run stops, with the reason in a box.
+  void GoingBackFailed(const std::exception& e);
   void AfterGoingBack();
   void BeginRecord();
   void TakeUp(std::uint64_t workRevision);
