@@ -290,3 +290,31 @@ TEST(StepRecord, TruncatedBeforeAnEditTheNextStepBeginsAStretch) {
     EXPECT_EQ(record.FiresBefore(record.Recorded()), (std::vector<std::uint64_t>{0, 5, record.Recorded() - 5}));
   }
 }
+
+// Back before the step where recording stopped, the record goes on
+// recording from there.
+TEST(StepRecord, TruncatedBeforeItStoppedItRecordsAgain) {
+  StepRecord::Limits limits{4096, 1024, 16, 16};
+  StepRecord record(limits);
+  const Substitution grow{"", "a", false};
+  std::string word;
+  for (int i = 0; i < 6000; ++i) {
+    record.AddStep(1, grow, word, StepRecord::npos, i % 1000 != 0);  // edits now and then
+    word.insert(0, "a");
+  }
+  ASSERT_FALSE(record.Recording());
+  const std::uint64_t recorded = record.Recorded();
+  ASSERT_GT(recorded, 10u);
+  record.TruncateTo(recorded - 10);
+  EXPECT_TRUE(record.Recording());
+  EXPECT_EQ(record.StepCount(), recorded - 10);
+  EXPECT_EQ(record.FiresBefore(recorded - 10), (std::vector<std::uint64_t>{0, recorded - 10}));
+  word = record.WordBefore(recorded - 10);
+  EXPECT_EQ(word, std::string(recorded - 10, 'a'));
+  record.AddStep(1, grow, word, StepRecord::npos, true);
+  EXPECT_EQ(record.Recorded(), recorded - 9);
+  std::string rule, work;
+  TInfo info;
+  record.StepLines(recorded - 10, rule, work, info);
+  EXPECT_EQ(work, "    \"" + word + "\" -> \"a" + word + "\"");
+}
