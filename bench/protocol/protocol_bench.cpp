@@ -7,7 +7,7 @@
 //
 //   build-rel/bench/protocol/protocol_bench --benchmark_filter=BM_Protocol_BytesPerStep
 //   (likewise BM_Protocol_Clear, BM_Protocol_FirstPaint, BM_Protocol_HugeStep, BM_Protocol_Runaway,
-//   BM_Record_AnyStep)
+//   BM_Record_AnyStep, BM_GoToStep, BM_GoToStepInWindow)
 //
 // On a machine shared with other work the wall clock counts their turns too;
 // the cpu figures are this thread's own.
@@ -33,6 +33,9 @@
 #include "main/program_grid.h"
 #include "platform/cp1251.h"
 #include "platform/fake_dialogs.h"
+#include "engine/program_table.h"
+#include "engine/run_controller.h"
+#include "protocol/protocol_recorder.h"
 #include "protocol/protocol_win.h"
 #include "protocol/resident_memory.h"
 #include "protocol/step_record.h"
@@ -255,6 +258,73 @@ void BM_Protocol_Runaway(benchmark::State& state) {
   }
 }
 
+// Go-to-step and Step back in the window, the protocol shown: after a run of
+// `steps` steps of two rows handing a letter back and forth at "Очень
+// быстро", steps far back in turn (each further back than the one before),
+// then Shift+F8 a few times; each timed until the window has painted it.
+void BM_GoToStepInWindow(benchmark::State& state) {
+  for (auto _ : state) {
+    FakeDialogs dialogs;
+    RunawayForm form(dialogs);
+    TProtocolWin win(&form);
+    form.SetProtocolWin(&win);
+    form.show();
+    form.ProtocolBtnClick();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    form.VMaxMI->trigger();
+    form.ProgrGrid->Model().SetRows({{"a", "b", ""}, {"b", "a", ""}});
+    form.WorkEdit->setText(QStringLiteral("xxax"));
+    form.Runner().SetLoopDetection(false);  // a loop from its second step
+    form.StopAfter = state.range(0);
+    form.RunBtnClick();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    dialogs.Messages.clear();  // the end of the run
+    const std::uint64_t steps = form.Runner().StepCount();
+    auto timed = [](const auto& act) {
+      const auto t0 = Clock::now();
+      act();
+      QApplication::processEvents();
+      return Seconds(Clock::now() - t0) * 1e3;
+    };
+    auto check = [&](std::uint64_t n) {
+      if (form.Runner().StepCount() != n || form.Runner().State().HighlightedRow != (n % 2 == 0 ? 1 : 2) ||
+          form.WorkEdit->text() != (n % 2 == 0 ? QStringLiteral("xxax") : QStringLiteral("xxbx")) ||
+          form.Runner().RowFireCount(1) != (n + 1) / 2 || win.Record().Recorded() != n || !dialogs.Messages.empty()) {
+        std::fprintf(stderr, "step %llu: count %llu, row %d, word %s, recorded %llu, %s\n",
+                     static_cast<unsigned long long>(n), static_cast<unsigned long long>(form.Runner().StepCount()),
+                     form.Runner().State().HighlightedRow, form.WorkEdit->text().toUtf8().constData(),
+                     static_cast<unsigned long long>(win.Record().Recorded()),
+                     dialogs.Messages.empty() ? "" : dialogs.Messages[0].Text.c_str());
+        std::abort();
+      }
+    };
+    const int jumps = 10;
+    double worst = 0, sum = 0;
+    for (int k = 0; k < jumps; ++k) {
+      const std::uint64_t n = steps - 1 - steps / 2 / jumps * static_cast<std::uint64_t>(k + 1) - 12345;
+      const double ms = timed([&] { form.GoToStep(n); });
+      check(n);
+      worst = std::max(worst, ms);
+      sum += ms;
+    }
+    double worstBack = 0, sumBack = 0;
+    const int backs = 20;
+    for (int k = 0; k < backs; ++k) {
+      const std::uint64_t n = form.Runner().StepCount() - 1;
+      const double ms = timed([&] { form.StepBackMI->trigger(); });
+      check(n);
+      worstBack = std::max(worstBack, ms);
+      sumBack += ms;
+    }
+    state.SetIterationTime(sum / 1e3);
+    state.counters["steps"] = static_cast<double>(steps);
+    state.counters["worst_ms"] = worst;
+    state.counters["mean_ms"] = sum / jumps;
+    state.counters["step_back_worst_ms"] = worstBack;
+    state.counters["step_back_mean_ms"] = sumBack / backs;
+  }
+}
+
 // A record of `steps` steps on a word of `length` letters, two rows handing
 // a letter in its middle back and forth, as a runaway run makes it; then the
 // lines of steps far apart, each asked for with nothing replayed near it, as
@@ -299,6 +369,110 @@ void BM_Record_AnyStep(benchmark::State& state) {
   }
 }
 
+// A run host with nothing to show: the runner's own work around a jump.
+class QuietHost : public RunHost {
+ public:
+  QuietHost(TableRows rows, std::string word) : table_(std::move(rows)), work_(std::move(word)) {}
+  const RuleSource& Rules() override { return table_; }
+  std::string& WorkString() override { return work_; }
+  void WorkStringChanged() override {}
+  std::uint64_t WorkStringRevision() const override { return 0; }
+  void RepaintRow(int) override {}
+  void MakeCurrentRow(int) override {}
+  void ClearProtocol() override {}
+  void AddStep(int, const Substitution&, std::string_view, std::size_t) override {}
+  void StartTimer(int) override {}
+  void Sleep(int) override {}
+  void ProcessMessages(bool) override {}
+  void ShowInfo(const std::string&) override {}
+  void ShowError(const std::string& text) override {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::abort();
+  }
+  void ControlsChanged(const RunControls&) override {}
+
+ private:
+  ProgramTable table_;
+  std::string work_;
+};
+
+// Go-to-step on a record of `steps` steps of a short word (two rows handing
+// a letter back and forth, as BM_Record_AnyStep builds it): what going back
+// far does, the word before the step, its row and the counters taken from
+// the record, the runner set there, the record cut there. First steps spread
+// over the record's second half, each back from the one before, then
+// `stepsBack` step backs at step 10^8, each through the record (the runner's
+// history holds none of them). Each lands on the step before a checkpoint:
+// the longest replay there is.
+void BM_GoToStep(benchmark::State& state) {
+  const auto steps = static_cast<std::uint64_t>(state.range(0));
+  const auto length = static_cast<std::size_t>(state.range(1));
+  const Substitution ab{"a", "b", false}, ba{"b", "a", false};
+  for (auto _ : state) {
+    ProtocolRecorder recorder;
+    StepRecord& record = recorder.Steps();
+    std::string word(length, 'x');
+    const std::size_t mid = length / 2;
+    word[mid] = 'a';
+    const std::string start = word;
+    for (std::uint64_t i = 0; i < steps; ++i) {
+      const bool a = word[mid] == 'a';
+      record.AddStep(a ? 1 : 2, a ? ab : ba, word, mid, true);
+      word[mid] = a ? 'b' : 'a';
+    }
+    QuietHost host({{"a", "b", ""}, {"b", "a", ""}}, word);
+    RunController runner(host);
+    const std::uint64_t spacing = record.Spacing();
+    auto goTo = [&](std::uint64_t n) {
+      const auto t0 = Clock::now();
+      const std::optional<StepJump> target = recorder.JumpTarget(n);
+      if (!target) {
+        std::fprintf(stderr, "no step %llu of %llu\n", static_cast<unsigned long long>(n), static_cast<unsigned long long>(recorder.Recorded()));
+        std::abort();
+      }
+      runner.JumpTo(*target);
+      recorder.TruncateTo(n);
+      const double ms = Seconds(Clock::now() - t0) * 1e3;
+      // The word, the row and the counters of step n.
+      std::string want = start;
+      want[mid] = n % 2 == 0 ? 'a' : 'b';
+      if (host.WorkString() != want || runner.StepCount() != n || runner.State().HighlightedRow != (n % 2 == 0 ? 1 : 2) ||
+          runner.RowFireCount(1) != (n + 1) / 2 || runner.RowFireCount(2) != n / 2 || recorder.Recorded() != n) {
+        std::fprintf(stderr, "step %llu: count %llu, row %d, fires %llu %llu, recorded %llu\n",
+                     static_cast<unsigned long long>(n), static_cast<unsigned long long>(runner.StepCount()),
+                     runner.State().HighlightedRow, static_cast<unsigned long long>(runner.RowFireCount(1)),
+                     static_cast<unsigned long long>(runner.RowFireCount(2)),
+                     static_cast<unsigned long long>(recorder.Recorded()));
+        std::abort();
+      }
+      return ms;
+    };
+    const int jumps = 20;
+    double worst = 0, sum = 0;
+    for (int k = 0; k < jumps; ++k) {
+      const std::uint64_t near = steps - 1 - static_cast<std::uint64_t>(k) * (steps / 2 / jumps);
+      const std::uint64_t n = std::max<std::uint64_t>(near / spacing * spacing, 1) - 1;
+      const double ms = goTo(k == 0 ? n : std::min(n, runner.StepCount() - 1));
+      worst = std::max(worst, ms);
+      sum += ms;
+    }
+    goTo(steps / 10 / spacing * spacing + 20);
+    const int stepsBack = 40;
+    double worstBack = 0, sumBack = 0;
+    for (int k = 0; k < stepsBack; ++k) {
+      const double ms = goTo(runner.StepCount() - 1);
+      worstBack = std::max(worstBack, ms);
+      sumBack += ms;
+    }
+    state.SetIterationTime(sum / 1e3);
+    state.counters["worst_ms"] = worst;
+    state.counters["mean_ms"] = sum / jumps;
+    state.counters["step_back_worst_ms"] = worstBack;
+    state.counters["step_back_mean_ms"] = sumBack / stepsBack;
+    state.counters["spacing"] = static_cast<double>(spacing);
+  }
+}
+
 BENCHMARK(BM_Protocol_BytesPerStep)
     ->Args({1000000, 20})
     ->Args({50000, 1000})
@@ -316,6 +490,14 @@ BENCHMARK(BM_Protocol_Runaway)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GoToStep)
+    ->ArgNames({"steps", "word"})
+    ->Args({1000000000, 4})
+    ->Args({1000000, 1000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GoToStepInWindow)->Arg(20000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Record_AnyStep)
     ->ArgNames({"steps", "word"})
     ->Args({1000000000, 4})

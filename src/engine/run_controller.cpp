@@ -304,11 +304,19 @@ void RunController::StepBack(Work& work) {
     host_.WorkStringChanged();
     host_.RemoveLastStep();
   } catch (const std::exception& e) {
-    host_.ShowError(e.what());
-    UnhighlightRow();
-    history_.Clear();
-    state_.Stopped = true;
+    GoingBackFailed(e);
   }
+  AfterGoingBack();
+}
+
+void RunController::GoingBackFailed(const std::exception& e) {
+  host_.ShowError(e.what());
+  UnhighlightRow();
+  history_.Clear();
+  state_.Stopped = true;
+}
+
+void RunController::AfterGoingBack() {
   if (state_.Stopped) {
     StopRun();
   } else {
@@ -316,6 +324,58 @@ void RunController::StepBack(Work& work) {
     c.StopMIEnabled = true;  // as in a step sequence: Stop removes the highlight
     SetControls(c);
   }
+}
+
+bool RunController::Unedited() {
+  if (loopActive_ || stepCount_ == 0) return false;
+  return finder_.Parsed(host_.Rules()) && Continuing(host_.WorkStringRevision(), Word().size());
+}
+
+void RunController::JumpTo(const StepJump& target) {
+  if (loopActive_) return;
+  if (WorkText* buffer = Buffer())
+    JumpTo(*buffer, target);
+  else
+    JumpTo(host_.WorkString(), target);
+}
+
+template <class Work>
+void RunController::JumpTo(Work& work, const StepJump& target) {
+  const bool unedited = Unedited();
+  const std::uint64_t back = target.Step < stepCount_ ? stepCount_ - target.Step : UINT64_MAX;
+  state_.Stopped = false;
+  try {
+    UnhighlightRow();
+    state_.HighlightedAt = target.Position;
+    state_.HighlightedLength = target.PatternLength;
+    HighlightRow(target.Row);
+    finder_.Replace(work, 0, work.size(), target.Word, host_.WorkStringRevision());
+    // The history keeps the steps before the target, if it holds them all
+    // and still describes the word and the table.
+    if (unedited && back <= history_.Size())
+      history_.DropNewest(static_cast<std::size_t>(back));
+    else
+      history_.Clear();
+    // Back before the last edit, the table may have read otherwise: the
+    // loop found after it, and the edit itself, lie beyond the record now.
+    if (editedAt_ > target.Step + 1) {
+      editedAt_ = 0;
+      knownLoop_.reset();
+    }
+    stepCount_ = target.Step;
+    std::vector<std::uint64_t> fires = target.RowFires;
+    if (fires.size() < rowFires_.size()) fires.resize(rowFires_.size(), 0);
+    rowFires_ = std::move(fires);
+    // The word is the record's: the loop put it there, as it puts its steps.
+    traceRevision_ = host_.WorkStringRevision();
+    traceLength_ = work.size();
+    loopRestart_ = LoopRestart::kBeforeStep;
+    lastLoop_.reset();
+    host_.WorkStringChanged();
+  } catch (const std::exception& e) {
+    GoingBackFailed(e);
+  }
+  AfterGoingBack();
 }
 
 void RunController::RunProgram(int count) {

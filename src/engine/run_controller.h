@@ -14,10 +14,13 @@
 // record from there, as Run does from any highlighted row. An edit of the
 // table or of the word (anything but the loop's own steps) ends the history
 // at once: the record goes on, but the steps before the edit can no longer
-// be undone, and the loop check starts over.
+// be undone through it, and the loop check starts over. A host that keeps
+// the whole record of the run (the protocol) goes back to any of its steps,
+// also past the history and past an edit, with JumpTo.
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +31,7 @@
 #include "engine/loop_detector.h"
 #include "engine/run_host.h"
 #include "engine/step_history.h"
+#include "engine/step_jump.h"
 #include "platform/run_event.h"
 
 namespace divere {
@@ -85,6 +89,18 @@ class RunController {
   // No loop is active, the history holds a step, and neither the table nor
   // the word has changed since it was recorded.
   bool CanStepBack();
+  // No loop is active, a step was made, and neither the table nor the word
+  // has changed since the record's last step: the word is the one the
+  // record's steps left.
+  bool Unedited();
+  // Goes back to an earlier step of the record, as stepping back to it
+  // would: the word before it, its row highlighted (Step performs it, Run
+  // begins from there), the count and the counters as they were then, and
+  // the loop check taken up from that word. The target comes from the host's
+  // record of the run, which also drops its own steps from there; the
+  // history keeps the steps before it where it held them. For a step far
+  // back this costs no more than a step near it.
+  void JumpTo(const StepJump& target);
   // How many steps Step back can undo now (the history's length; an edit
   // since the last step is only seen by CanStepBack).
   std::size_t StepsBack() const { return history_.Size(); }
@@ -92,6 +108,8 @@ class RunController {
   // steps are forgotten). On by default; a host that never steps back turns
   // it off.
   void SetStepHistory(bool on);
+  // The history's limit in steps (see StepHistory::SetMaxSteps).
+  void SetStepHistoryLimit(std::size_t steps) { history_.SetMaxSteps(steps); }
 
   // A continuous run pauses, as Pause does, when a row with a breakpoint is
   // about to fire; not when that row was highlighted as the run started
@@ -155,6 +173,12 @@ class RunController {
   void PerformStep(Work& work, const Selection& s);
   template <class Work>
   void StepBack(Work& work);
+  template <class Work>
+  void JumpTo(Work& work, const StepJump& target);
+  // After a step back or a jump: Stop removes the highlight, as in a step
+  // sequence; after a failure the run stops, with the reason in a box.
+  void GoingBackFailed(const std::exception& e);
+  void AfterGoingBack();
   void BeginRecord();
   void TakeUp(std::uint64_t workRevision);
   LoopProof EarliestRepeat(LoopProof proof);

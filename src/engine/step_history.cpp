@@ -63,4 +63,21 @@ void StepHistory::Pop() {
   }
 }
 
+void StepHistory::DropNewest(std::size_t count) {
+  if (count >= size_) {
+    const std::uint64_t forgotten = forgotten_;
+    Clear();
+    forgotten_ = forgotten;
+    return;
+  }
+  size_ -= count;
+  // The steps in the back block first, then whole blocks.
+  while (count >= end_) {
+    count -= end_;
+    DropBack();
+    end_ = kBlockSteps;
+  }
+  end_ -= count;
+}
+
 }  // namespace divere

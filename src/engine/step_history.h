@@ -7,6 +7,7 @@
 // The history describes one reading of the table: whoever keeps it clears it
 // when the table or the word changes by anything but the run's own steps.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -35,6 +36,9 @@ class StepHistory {
   };
 
   StepHistory() = default;
+  // At most about `maxSteps` steps (whole blocks, at least two) from now on;
+  // for a test that reaches the limit without running millions of steps.
+  void SetMaxSteps(std::size_t maxSteps) { maxSteps_ = std::max(maxSteps, 2 * kBlockSteps); }
   StepHistory(const StepHistory&) = delete;
   StepHistory& operator=(const StepHistory&) = delete;
 
@@ -51,11 +55,13 @@ class StepHistory {
     if (r >= rules_.size() || !rules_[r]) Intern(row, rule);
     if (end_ == kBlockSteps) NewBlock();
     back_[end_++] = Entry{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(position)};
-    if (++size_ > kMaxSteps) ForgetOldest();
+    if (++size_ > maxSteps_) ForgetOldest();
   }
 
   Step Last() const;
   void Pop();
+  // Forgets the newest `count` steps (at most Size()) at once.
+  void DropNewest(std::size_t count);
 
   // Whether the steps at `a` and `b` (0: the oldest kept) fired the same row at the same place.
   bool SameStep(std::size_t a, std::size_t b) const {
@@ -87,6 +93,7 @@ class StepHistory {
   std::size_t begin_ = 0;
   std::size_t end_ = kBlockSteps;  // no block yet: the first Push makes one
   std::size_t size_ = 0;
+  std::size_t maxSteps_ = kMaxSteps;
   std::uint64_t forgotten_ = 0;
   // Emptied blocks, a few kept for the next steps: a new record, or stepping
   // back and forth across a block's edge, then touches no fresh memory.

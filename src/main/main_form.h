@@ -181,7 +181,8 @@ class TMainForm : public QMainWindow, public RunHost {
   void StepBackMIClick();
   // Shows step `step` (0-based) of the record as a step back to it would:
   // the word before it, its row highlighted; Step and Step back go on from
-  // there. Steps that Step back can no longer reach are refused with a box.
+  // there. Any step the protocol holds can be reached while the word and the
+  // table are as the last step left them; otherwise a box says no.
   void GoToStep(std::uint64_t step);
   void BreakpointMIClick();
   void ClearBreakpointsMIClick();
@@ -286,6 +287,10 @@ class TMainForm : public QMainWindow, public RunHost {
   void CreateDebugMenu();
   // Enables the aids' commands as the run state and the record allow.
   void UpdateDebugCommands();
+  // The record of the run, kept by the protocol window; null without one.
+  ProtocolRecorder* RunRecord();
+  // Step back can undo the newest step: through the runner's history or the record.
+  bool CanStepBack();
   // A command of "Отладка" was used: the status line appears the first time.
   void DebugCommandUsed();
   // The options of the menus, remembered in the settings.
@@ -322,7 +327,7 @@ class TMainForm : public QMainWindow, public RunHost {
   void AfterRunCommand();
   void SetWorkEditText(const std::string& text);
   bool DeferViewChanges() const;
-  bool goingToStep_ = false;  // GoToStep steps back: the views show where it ends
+  bool goingToStep_ = false;  // GoToStep goes back: the views show where it ends
 
   Dialogs& dialogs_;
   RunController runner_;

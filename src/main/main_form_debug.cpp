@@ -14,6 +14,8 @@
 #include "main/check_set_win.h"
 #include "main/main_form.h"
 #include "main/program_grid.h"
+#include "protocol/protocol_recorder.h"
+#include "protocol/protocol_win.h"
 
 namespace divere {
 
@@ -66,7 +68,7 @@ void TMainForm::CreateDebugMenu() {
 
 void TMainForm::UpdateDebugCommands() {
   if (!StepBackMI) return;
-  StepBackMI->setEnabled(runner_.Controls().RunBtnVisible && !runner_.LoopActive() && runner_.CanStepBack());
+  StepBackMI->setEnabled(runner_.Controls().RunBtnVisible && !runner_.LoopActive() && CanStepBack());
   ClearBreakpointsMI->setEnabled(!runner_.Breakpoints().Empty());
 }
 
@@ -105,6 +107,12 @@ void TMainForm::WriteOption(const char* name, bool on) {
   registry_.WriteString(std::string(kSettingsKey) + "\\Options", name, on ? "1" : "0");
 }
 
+ProtocolRecorder* TMainForm::RunRecord() { return ProtocolWin ? &ProtocolWin->Record() : nullptr; }
+
+bool TMainForm::CanStepBack() {
+  return runner_.StepCount() > 0 && CanGoBackTo(runner_, RunRecord(), runner_.StepCount() - 1);
+}
+
 void TMainForm::StepBackMIClick() {
   DebugCommandUsed();
   if (runner_.LoopActive()) return;
@@ -112,14 +120,18 @@ void TMainForm::StepBackMIClick() {
   ProgrGrid->HideEditor();
   FlushRunView();
   SetStopReason({});
-  runner_.StepBackBtnClick();
+  // The newest step, through the runner's history while it holds it, and
+  // otherwise through the record of the run.
+  if (runner_.CanStepBack())
+    runner_.StepBackBtnClick();
+  else if (CanStepBack())
+    GoBackTo(runner_, RunRecord(), runner_.StepCount() - 1);
   AfterRunCommand();
 }
 
 void TMainForm::GoToStep(std::uint64_t step) {
   if (runner_.LoopActive() || step >= runner_.StepCount()) return;
-  const std::uint64_t back = runner_.StepCount() - step;
-  if (back > runner_.StepsBack() || !runner_.CanStepBack()) {
+  if (!CanGoBackTo(runner_, RunRecord(), step)) {
     ShowInfo("Шаг " + std::to_string(step + 1) +
              " уже нельзя показать: перейти можно к шагам, которые ещё отменяет команда «Шаг назад».");
     return;
@@ -127,10 +139,10 @@ void TMainForm::GoToStep(std::uint64_t step) {
   ProgrGrid->HideEditor();
   FlushRunView();
   SetStopReason({});
-  // One step back after another, the views shown once, where they end.
+  // The views show the step once, where the run ends up.
   QApplication::setOverrideCursor(Qt::BusyCursor);
   goingToStep_ = true;
-  for (std::uint64_t k = 0; k < back && runner_.CanStepBack(); ++k) runner_.StepBackBtnClick();
+  GoBackTo(runner_, RunRecord(), step);
   goingToStep_ = false;
   QApplication::restoreOverrideCursor();
   FlushRunView();

@@ -65,6 +65,60 @@ void ProtocolRecorder::RemoveLastStep() {
   NoteChanged(std::max<std::int64_t>(2 * static_cast<std::int64_t>(record_.Recorded()) - 1, 0));
 }
 
+void ProtocolRecorder::TruncateTo(std::uint64_t step) {
+  const bool stopped = !record_.Recording();
+  record_.TruncateTo(step);
+  if (stopped && record_.Recording()) stoppedAt_ = 0;
+  if (filled_ >= record_.Recorded()) filled_ = UINT64_MAX;
+  NoteChanged(std::max<std::int64_t>(2 * static_cast<std::int64_t>(record_.Recorded()) - 1, 0));
+}
+
+std::optional<StepJump> ProtocolRecorder::JumpTarget(std::uint64_t step) {
+  if (step >= record_.Recorded()) return std::nullopt;
+  StepJump target;
+  target.Step = step;
+  target.RowFires = record_.FiresBefore(step);
+  const std::string* word = nullptr;
+  const StepRecord::Step st = record_.Locate(step, word);  // the replay above left the word ready
+  target.Word = *word;
+  target.Row = st.Row;
+  target.Position = st.Position;
+  target.PatternLength = st.Position == StepRecord::npos ? 0 : st.Rule->Pattern.size();
+  return target;
+}
+
+namespace {
+// Up to this many steps back, undoing them one by one in the runner's
+// history (about a microsecond each) costs less than a replay from the
+// record's checkpoint before the step.
+constexpr std::uint64_t kStepsBackInPlace = 1000;
+
+bool RecordHolds(RunController& runner, const ProtocolRecorder* record, std::uint64_t step) {
+  return record && record->StepCount() == runner.StepCount() && step < record->Recorded();
+}
+}  // namespace
+
+bool CanGoBackTo(RunController& runner, const ProtocolRecorder* record, std::uint64_t step) {
+  if (step >= runner.StepCount() || !runner.Unedited()) return false;
+  const std::uint64_t back = runner.StepCount() - step;
+  return (back <= runner.StepsBack() && runner.CanStepBack()) || RecordHolds(runner, record, step);
+}
+
+bool GoBackTo(RunController& runner, ProtocolRecorder* record, std::uint64_t step) {
+  if (!CanGoBackTo(runner, record, step)) return false;
+  const std::uint64_t back = runner.StepCount() - step;
+  if (back <= runner.StepsBack() && (back <= kStepsBackInPlace || !RecordHolds(runner, record, step))) {
+    while (runner.StepCount() > step && runner.CanStepBack()) runner.StepBackBtnClick();
+    return runner.StepCount() == step;
+  }
+  const std::optional<StepJump> target = record->JumpTarget(step);
+  if (!target) return false;
+  runner.JumpTo(*target);
+  if (runner.StepCount() != step) return false;  // it failed, and said why
+  record->TruncateTo(step);
+  return true;
+}
+
 std::size_t ProtocolRecorder::LineCount() const {
   const std::uint64_t lines = 2 * record_.Recorded() + (record_.Recording() ? 0 : 2);
   return static_cast<std::size_t>(std::min(lines, kMaxViewLines));

@@ -14,9 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/run_controller.h"
+#include "engine/step_jump.h"
 #include "engine/substitution.h"
 #include "protocol/protocol_lines.h"
 #include "protocol/step_record.h"
@@ -58,6 +61,14 @@ class ProtocolRecorder {
   // recording stopped, only its count. The lines saying that recording
   // stopped stay until the next ClearProtocol.
   void RemoveLastStep();
+
+  // Drops the steps from step `step` on, their lines with them, at once
+  // (going back to that step); recording stopped before it goes on.
+  void TruncateTo(std::uint64_t step);
+  // What the run controller needs to go back to recorded step `step`: the
+  // word before it, its row, the counters. The word stays valid until the
+  // record is read or changed again.
+  std::optional<StepJump> JumpTarget(std::uint64_t step);
 
   // Steps performed since ClearProtocol, recorded or not.
   std::uint64_t StepCount() const { return record_.StepCount(); }
@@ -121,5 +132,15 @@ class ProtocolRecorder {
   mutable std::string ruleLine_, workLine_;
   mutable TInfo info_;
 };
+
+// Takes `runner` back to step `step` of its record, as that many step backs
+// would: a few steps through the runner's own history, any other through
+// `record`, whatever the distance. `record` must be the record of the
+// runner's run (the host records each of its steps there). False, with
+// nothing changed, when neither holds the step, or when the word or the table
+// was edited since the last step.
+bool GoBackTo(RunController& runner, ProtocolRecorder* record, std::uint64_t step);
+// Whether GoBackTo can reach `step`.
+bool CanGoBackTo(RunController& runner, const ProtocolRecorder* record, std::uint64_t step);
 
 }  // namespace divere

@@ -58,6 +58,9 @@ void StepRecord::Clear() {
   lastCheckpoint_ = 0;
   replayCost_ = 0;
   lengthAfter_ = npos;
+  std::vector<std::uint64_t>().swap(fires_);
+  firesValid_ = true;
+  breakNext_ = false;
   std::string().swap(cache_);
   cacheStep_ = 0;
   cacheValid_ = false;
@@ -99,6 +102,10 @@ std::uint32_t StepRecord::Intern(Segment& seg, int row, const Substitution& s, b
   return index;
 }
 
+std::size_t StepRecord::Weight(const Checkpoint& c) {
+  return c.length + kCheckpointRecord + c.fires.size() * sizeof(c.fires[0]);
+}
+
 void StepRecord::PutCheckpoint(std::uint64_t at, std::string_view word, bool mandatory) {
   if (auto it = checkpoints_.find(at); it != checkpoints_.end()) EraseCheckpoint(it);
   if (cacheValid_ && cacheStep_ >= at) {
@@ -106,10 +113,20 @@ void StepRecord::PutCheckpoint(std::uint64_t at, std::string_view word, bool man
     GiveBack();
     cacheValid_ = false;
   }
-  Checkpoint c{std::string(), word.size(), mandatory};
+  Checkpoint c{std::string(), word.size(), mandatory, {}};
   CopyWord(c.word, word);
+  auto count = [&](std::size_t row) { return row < fires_.size() ? fires_[row] : 0; };
+  if (mandatory) {
+    for (std::size_t row = 0; row < fires_.size(); ++row)
+      if (fires_[row] != 0) c.fires.emplace_back(static_cast<std::uint32_t>(row), fires_[row]);
+  } else {
+    for (std::uint32_t k : segments_.back().rules) {
+      const auto row = static_cast<std::uint32_t>(std::max(rules_[k]->row, 0));
+      c.fires.emplace_back(row, count(row));
+    }
+  }
+  checkpointBytes_ += Weight(c);
   checkpoints_.emplace(at, std::move(c));
-  checkpointBytes_ += word.size() + kCheckpointRecord;
   lastCheckpoint_ = at;
   replayCost_ = 0;
 }
@@ -118,7 +135,7 @@ std::map<std::uint64_t, StepRecord::Checkpoint>::iterator StepRecord::EraseCheck
     std::map<std::uint64_t, Checkpoint>::iterator it) {
   // A borrowed word stays with the replay, which owns it from now on.
   if (borrowed_ && it->first == borrowedFrom_) borrowed_ = false;
-  checkpointBytes_ -= it->second.length + kCheckpointRecord;
+  checkpointBytes_ -= Weight(it->second);
   return checkpoints_.erase(it);
 }
 
@@ -234,7 +251,13 @@ void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBe
   ++steps_;
   if (!Recording()) return;
   try {
-    bool begin = !continues || segments_.empty() || (lengthAfter_ != npos && workBefore.size() != lengthAfter_);
+    if (!firesValid_) {
+      fires_ = FiresBefore(recorded_);
+      firesValid_ = true;
+    }
+    bool begin = !continues || breakNext_ || segments_.empty() ||
+                 (lengthAfter_ != npos && workBefore.size() != lengthAfter_);
+    breakNext_ = false;
     bool conflict = false;
     std::uint32_t rule = 0;
     if (position != npos &&
@@ -265,6 +288,9 @@ void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBe
                                           : workBefore.size() - from);
     PushEntry(rule, position);
     ++recorded_;
+    const auto r = static_cast<std::size_t>(std::max(row, 0));
+    if (r >= fires_.size()) fires_.resize(r + 1, 0);
+    ++fires_[r];
     lengthAfter_ = LengthAfter(s, workBefore, position);
     if (!Fit()) {
       // Only the breaks' checkpoints are left, and they take more than the
@@ -304,6 +330,11 @@ void StepRecord::TakeBack() {
   } else {
     lengthAfter_ = npos;
   }
+  if (const auto row = e ? static_cast<std::size_t>(std::max(rules_[e->rule]->row, 0)) : fires_.size();
+      row < fires_.size() && fires_[row] > 0)
+    --fires_[row];
+  else
+    firesValid_ = false;  // found again, by a replay, when needed
   --recorded_;
   if (!chunks_.empty()) {
     if ((recorded_ - chunkBase_) % chunk_ == 0) {
@@ -408,6 +439,73 @@ void StepRecord::StepLines(std::uint64_t i, std::string& ruleLine, std::string& 
   ReplayTo(i);
   const Step st = StepAt(i);
   FormatStep(st.Row, *st.Rule, cache_, st.Position, ruleLine, workLine, info);
+}
+
+std::vector<std::uint64_t> StepRecord::FiresBefore(std::uint64_t i) {
+  i = std::min(i, recorded_);
+  std::vector<std::uint64_t> fires;
+  if (i == 0 || segments_.empty()) return fires;
+  auto put = [&fires](const Checkpoint& c) {
+    for (const auto& [row, n] : c.fires) {
+      if (row >= fires.size()) fires.resize(std::size_t{row} + 1, 0);
+      fires[row] = n;
+    }
+  };
+  // The counts before the segment, then before the checkpoint, then the
+  // steps from there, replayed.
+  const Segment& seg = SegmentOf(i);
+  const auto start = checkpoints_.find(seg.first);
+  auto from = checkpoints_.upper_bound(i);
+  if (start == checkpoints_.end() || from == checkpoints_.begin()) throw std::logic_error("no checkpoint before the step");
+  --from;
+  put(start->second);
+  if (from != start) put(from->second);
+  cacheValid_ = false;
+  cache_ = from->second.word;
+  cacheStep_ = from->first;
+  cacheValid_ = true;
+  while (cacheStep_ < i) {
+    const Step st = StepAt(cacheStep_);
+    cacheValid_ = false;  // a failed rewrite leaves no word half replayed behind
+    Rewrite(cache_, *st.Rule, st.Position);
+    const auto row = static_cast<std::size_t>(std::max(st.Row, 0));
+    if (row >= fires.size()) fires.resize(row + 1, 0);
+    ++fires[row];
+    ++cacheStep_;
+    cacheValid_ = true;
+  }
+  return fires;
+}
+
+void StepRecord::TruncateTo(std::uint64_t n) {
+  if (n >= steps_) return;
+  steps_ = n;
+  if (n > recorded_) return;  // only steps counted after recording stopped go
+  std::string().swap(stopReason_);  // recording goes on from step n
+  if (n == recorded_) return;
+  // A borrowed word goes back over the steps dropped while their eight bytes
+  // are there.
+  while (borrowed_ && cacheStep_ > n && cacheStep_ > borrowedFrom_) UndoCached();
+  if (chunks_.empty() || n <= chunkBase_) {
+    chunks_.clear();
+    recentBytes_ = 0;
+    chunkBase_ = recentFrom_ = n;
+  } else {
+    const std::uint64_t keep = (n - chunkBase_ + chunk_ - 1) / chunk_;
+    while (chunks_.size() > keep) {
+      chunks_.pop_back();
+      recentBytes_ -= chunk_ * sizeof(Entry);
+    }
+  }
+  recorded_ = n;
+  firesValid_ = false;
+  while (!checkpoints_.empty() && checkpoints_.rbegin()->first > n) EraseLastCheckpoint();
+  const std::size_t segments = segments_.size();
+  while (segments_.size() > 1 && segments_.back().first > n) segments_.pop_back();
+  breakNext_ = breakNext_ || segments_.size() != segments;
+  while (!inexact_.empty() && inexact_.back() >= n) inexact_.pop_back();
+  if (cacheValid_ && cacheStep_ > n) cacheValid_ = false;
+  lengthAfter_ = cacheValid_ && cacheStep_ == n ? cache_.size() : npos;
 }
 
 }  // namespace divere

@@ -44,6 +44,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/substitution.h"
@@ -117,6 +118,17 @@ class StepRecord {
   // The two protocol lines of step `i`, as the protocol shows them.
   void StepLines(std::uint64_t i, std::string& ruleLine, std::string& workLine, TInfo& info);
 
+  // How often each row fired in the steps before step `i` (<= Recorded()),
+  // by row number. Costs a replay from the checkpoint before it, as the word
+  // does, and leaves the word before step `i` ready for At and Locate.
+  std::vector<std::uint64_t> FiresBefore(std::uint64_t i);
+  // Drops every step from step `n` (<= StepCount()) on, as many step backs
+  // would, but at once: the steps' eight bytes, the checkpoints after it and
+  // the segments that begin after it go; recording stopped before `n` goes
+  // on from there. The next step begins a segment where steps of a later
+  // segment were dropped: the table it reads may not be the one of step `n`.
+  void TruncateTo(std::uint64_t n);
+
  private:
   struct Entry {
     std::uint32_t rule;
@@ -136,7 +148,12 @@ class StepRecord {
     std::string word;  // empty while the replay borrows it
     std::size_t length;
     bool mandatory;  // before a segment's first step
+    // How often rows had fired before it, as (row, count): before a
+    // segment, every row that had; otherwise the rows of its segment, the
+    // others being as before the segment.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> fires;
   };
+  static std::size_t Weight(const Checkpoint& c);
 
   void Stop(std::string why);
   std::string BudgetText() const;
@@ -191,6 +208,14 @@ class StepRecord {
   std::uint64_t lastCheckpoint_ = 0;
   // About what replaying the steps since lastCheckpoint_ costs, in bytes moved.
   std::uint64_t replayCost_ = 0;
+
+  // How often each row fired in the recorded steps, by row number; when
+  // not firesValid_ (a step taken back without its eight bytes), found again
+  // at the next step.
+  std::vector<std::uint64_t> fires_;
+  bool firesValid_ = true;
+  // Steps of a later segment were dropped: the next step begins a segment.
+  bool breakNext_ = false;
 
   // The word before step cacheStep_, when cacheValid_.
   std::string cache_;

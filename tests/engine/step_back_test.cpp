@@ -220,3 +220,32 @@ TEST(StepBack, WithoutHistoryNothingIsKept) {
   EXPECT_FALSE(rig.ctl.CanStepBack());
   EXPECT_EQ(rig.ctl.StepCount(), 3u);  // the counters go on
 }
+
+// Dropping the newest steps at once, across blocks, leaves the history as
+// popping them one by one does; steps pushed after it go on from there.
+TEST(StepHistory, DropNewestAsManyPops) {
+  const Substitution rule{"a", "b", false};
+  constexpr std::size_t kBlock = StepHistory::kBlockSteps;
+  const std::size_t total = 3 * kBlock + 5;
+  for (std::size_t drop : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{6}, kBlock + 5,
+                           2 * kBlock + 7, total - 1, total}) {
+    SCOPED_TRACE(drop);
+    StepHistory dropped, popped;
+    for (std::size_t i = 0; i < total; ++i) {
+      dropped.Push(1, rule, i);
+      popped.Push(1, rule, i);
+    }
+    dropped.DropNewest(drop);
+    for (std::size_t k = 0; k < drop; ++k) popped.Pop();
+    ASSERT_EQ(dropped.Size(), popped.Size());
+    dropped.Push(2, rule, 7);
+    popped.Push(2, rule, 7);
+    while (!popped.Empty()) {
+      ASSERT_EQ(dropped.Last().Row, popped.Last().Row);
+      ASSERT_EQ(dropped.Last().Position, popped.Last().Position);
+      dropped.Pop();
+      popped.Pop();
+    }
+    EXPECT_TRUE(dropped.Empty());
+  }
+}

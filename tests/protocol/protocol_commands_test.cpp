@@ -255,13 +255,31 @@ TEST_F(ProtocolCommandsTest, GoToStepShowsTheStepAndStepGoesOnFromThere) {
   EXPECT_EQ(lines(), head(4));
   EXPECT_TRUE(dialogs.Messages.empty());
 
-  // A step that step back cannot reach any more is refused with a box.
+  // Past what the runner's own history holds, the record shows the step,
+  // and Step back goes on through it.
   form->Runner().SetStepHistory(false);
   form->Runner().SetStepHistory(true);
+  win->GoToLine(3);
+  EXPECT_TRUE(dialogs.Messages.empty());
+  EXPECT_EQ(form->WorkEdit->text().toStdString(), "cbbabaa");
+  EXPECT_EQ(form->Runner().StepCount(), 1u);
+  EXPECT_EQ(lines(), head(2));
+  ASSERT_TRUE(form->StepBackMI->isEnabled());
+  form->StepBackMI->trigger();
+  EXPECT_EQ(form->WorkEdit->text().toStdString(), "cbbbaaa");
+  EXPECT_EQ(form->Runner().StepCount(), 0u);
+  EXPECT_EQ(form->Runner().State().HighlightedRow, 1);
+  for (int k = 0; k < 3; ++k) form->StepBtnClick();
+  EXPECT_EQ(lines(), head(6));
+
+  // With the word edited since the last step, the edit is not thrown away:
+  // a box says why.
+  form->WorkEdit->setText(QStringLiteral("cab"));
   win->GoToLine(1);
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   EXPECT_NE(dialogs.Messages[0].Text.find("Шаг 1"), std::string::npos);
-  EXPECT_EQ(lines(), head(4));
+  EXPECT_EQ(form->WorkEdit->text().toStdString(), "cab");
+  EXPECT_EQ(lines(), head(6));
 }
 
 }  // namespace

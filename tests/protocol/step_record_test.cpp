@@ -268,3 +268,113 @@ TEST(StepRecord, AWordLargerThanTheBudgetStopsTheRecording) {
   record.StepLines(recorded - 1, rule, work, info);
   EXPECT_EQ(work, "    \"" + std::string(recorded - 1, 'a') + "\" -> \"" + std::string(recorded, 'a') + "\"");
 }
+
+// Going back to step n at once: the record then holds the first n steps and
+// the counts of the rows fired in them, and goes on from there as if the
+// later steps had been taken back one by one.
+TEST(StepRecord, TruncatedToAnyStepItGoesOnAsAfterStepsBack) {
+  for (const Program& p : Programs()) {
+    for (const StepRecord::Limits& limits : LimitsTable()) {
+      const std::string where = std::string(p.name) + ", budget " + std::to_string(limits.Budget);
+      Reference whole;
+      std::vector<int> rows;
+      RunProgram(p.rows, p.word, p.steps, [&](int row, const Substitution& s, std::string_view w, std::size_t at) {
+        whole.AddStep(row, s, w, at);
+        rows.push_back(row);
+      });
+      auto firesBefore = [&](std::uint64_t i) {
+        std::vector<std::uint64_t> f;
+        for (std::uint64_t k = 0; k < i; ++k) {
+          if (f.size() <= static_cast<std::size_t>(rows[k])) f.resize(static_cast<std::size_t>(rows[k]) + 1, 0);
+          ++f[static_cast<std::size_t>(rows[k])];
+        }
+        return f;
+      };
+      const std::uint64_t total = rows.size();
+      for (std::uint64_t n : {std::uint64_t{0}, total / 2, total - 1}) {
+        if (n >= total) continue;
+        const std::string at = where + ", back to step " + std::to_string(n);
+        Reference ref;
+        StepRecord record(limits);
+        RunProgram(p.rows, p.word, p.steps, [&](int row, const Substitution& s, std::string_view w, std::size_t a) {
+          ref.AddStep(row, s, w, a);
+          record.AddStep(row, s, w, a, true);
+        });
+        for (std::uint64_t i : {std::uint64_t{0}, n, total / 2, total}) EXPECT_EQ(record.FiresBefore(i), firesBefore(i)) << at << " i " << i;
+        const std::string word = record.WordBefore(n);
+        record.TruncateTo(n);
+        ref.steps.resize(n);
+        EXPECT_EQ(record.Recorded(), n) << at;
+        EXPECT_EQ(record.StepCount(), n) << at;
+        EXPECT_EQ(record.FiresBefore(n), firesBefore(n)) << at;
+        EXPECT_EQ(record.WordBefore(n), word) << at;
+        if (n > 0) ref.Expect(record, n - 1, at);
+        RunProgram(p.rows, word, p.steps - static_cast<int>(n),
+                   [&](int row, const Substitution& s, std::string_view w, std::size_t a) {
+                     ref.AddStep(row, s, w, a);
+                     record.AddStep(row, s, w, a, true);
+                   });
+        ref.ExpectAll(record, at + ", stepped on");
+        EXPECT_EQ(record.FiresBefore(total), firesBefore(total)) << at;
+        EXPECT_LE(record.Bytes(), limits.Budget) << at;
+      }
+    }
+  }
+}
+
+// Back before an edit of the table the record cannot tell which table the
+// next step reads: it begins a stretch of its own, so rows of two tables
+// never mix in one replay.
+TEST(StepRecord, TruncatedBeforeAnEditTheNextStepBeginsAStretch) {
+  const std::vector<Substitution> before{{"ba", "ab", false}};
+  const std::vector<Substitution> after{{"zz", "q", false}, {"ab", "ba", false}};
+  for (const StepRecord::Limits& limits : LimitsTable()) {
+    Reference ref;
+    StepRecord record(limits);
+    auto add = [&](bool continues) {
+      return [&, continues, first = true](int row, const Substitution& s, std::string_view w,
+                                          std::size_t at) mutable {
+        ref.AddStep(row, s, w, at);
+        record.AddStep(row, s, w, at, continues || !first);
+        first = false;
+      };
+    };
+    RunProgram(before, "bbbbbaaaaa", 12, add(true));
+    RunProgram(after, record.WordBefore(record.Recorded()), 6, add(false));  // the table edited
+    record.TruncateTo(5);
+    ref.steps.resize(5);
+    // The caller goes on with the table as it stands now, and says the word continues.
+    RunProgram(after, record.WordBefore(5), 6, add(true));
+    ref.ExpectAll(record, "budget " + std::to_string(limits.Budget));
+    ASSERT_GT(record.Recorded(), 5u);
+    EXPECT_EQ(record.FiresBefore(record.Recorded()), (std::vector<std::uint64_t>{0, 5, record.Recorded() - 5}));
+  }
+}
+
+// Back before the step where recording stopped, the record goes on
+// recording from there.
+TEST(StepRecord, TruncatedBeforeItStoppedItRecordsAgain) {
+  StepRecord::Limits limits{4096, 1024, 16, 16};
+  StepRecord record(limits);
+  const Substitution grow{"", "a", false};
+  std::string word;
+  for (int i = 0; i < 6000; ++i) {
+    record.AddStep(1, grow, word, StepRecord::npos, i % 1000 != 0);  // edits now and then
+    word.insert(0, "a");
+  }
+  ASSERT_FALSE(record.Recording());
+  const std::uint64_t recorded = record.Recorded();
+  ASSERT_GT(recorded, 10u);
+  record.TruncateTo(recorded - 10);
+  EXPECT_TRUE(record.Recording());
+  EXPECT_EQ(record.StepCount(), recorded - 10);
+  EXPECT_EQ(record.FiresBefore(recorded - 10), (std::vector<std::uint64_t>{0, recorded - 10}));
+  word = record.WordBefore(recorded - 10);
+  EXPECT_EQ(word, std::string(recorded - 10, 'a'));
+  record.AddStep(1, grow, word, StepRecord::npos, true);
+  EXPECT_EQ(record.Recorded(), recorded - 9);
+  std::string rule, work;
+  TInfo info;
+  record.StepLines(recorded - 10, rule, work, info);
+  EXPECT_EQ(work, "    \"" + word + "\" -> \"a" + word + "\"");
+}
