@@ -104,17 +104,22 @@ TEST(RuleFinder, WordReplacedBetweenSelectionAndRewrite) {
 }
 
 TEST(RuleFinder, TableEditedBetweenSelectionAndRewrite) {
-  ProgramTable table = Table({{"a", "b"}, {"c", "d"}});
-  RuleFinder finder;
-  std::string word = "ca";
-  const Selection s = finder.Select(table, word, 0);
-  // A row command while the row is highlighted: the selected step still
-  // happens, and the next selection reads the new table.
-  table.Edit().insert(table.Edit().begin(), TableRow{"c", "e", ""});
-  finder.Rewrite(word, s, 0);
-  EXPECT_EQ(word, "cb");
-  EXPECT_EQ(reference::Compare(finder, table, word, 10), "");
-  EXPECT_EQ(word, "eb");
+  // The finder reads the patterns in the table's cells, which the edit moves
+  // or frees: the rewrite must not look at them, whichever way it searches.
+  for (const MatcherSettings& way : reference::kEveryWay) {
+    ProgramTable table = Table({{"a", "b"}, {"c", "d"}});
+    RuleFinder finder(way);
+    std::string word = "ca";
+    const Selection s = finder.Select(table, word, 0);
+    // A row command while the row is highlighted: the selected step still
+    // happens, and the next selection reads the new table.
+    table.Edit().insert(table.Edit().begin(), TableRow{"c", "e", ""});
+    table.Edit()[1].PatternCell = std::string(100, 'q');
+    finder.Rewrite(word, s, 0);
+    EXPECT_EQ(word, "cb");
+    EXPECT_EQ(reference::Compare(finder, table, word, 10), "");
+    EXPECT_EQ(word, "eb");
+  }
 }
 
 namespace {
@@ -159,3 +164,4 @@ TEST(RunController, WorkStringEditBetweenRunsIsHonoured) {
   EXPECT_EQ(rig.host.work, "bbaa");
   EXPECT_EQ(rig.host.steps.size(), 4u);
 }
+
