@@ -84,7 +84,8 @@ Selection RuleFinder::Select(const RuleSource& rows, std::string_view work, std:
   selectionPending_ = hit.index >= 0;
   if (hit.index < 0) return Selection{};
   ParsedRow& c = candidates_[static_cast<std::size_t>(hit.index)];
-  if (c.rule == nullptr) c.rule = &rules_.emplace_back(std::string(c.pattern), std::string(c.replacement), c.terminal);
+  if (c.rule == nullptr)
+    c.rule = &rules_.emplace_back(Substitution{std::string(c.pattern), std::string(c.replacement), c.terminal});
   return Selection{c.row, c.rule, hit.position};
 }
 
