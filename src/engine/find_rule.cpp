@@ -56,15 +56,31 @@ void RuleFinder::Parse(const RuleSource& rows) {
       ++kept;
     }
   candidates_.resize(kept);
-  // The matcher reads the patterns in the table's cells too. The table may
-  // be edited between a selection and its rewrite (the window lets events
-  // in meanwhile): the rewrite then leaves the cells alone, and the next
-  // Select reads the table afresh.
+  // The matcher reads the patterns where they are: a small program's in a
+  // copy of its own, a big one's in the table's cells, which are not copied.
+  // The table may be edited between a selection and its rewrite (the window
+  // lets events in meanwhile): the rewrite then leaves the cells alone, and
+  // the next Select reads the table afresh. Only then does a step ask the
+  // table whether it changed.
+  std::size_t letters = 0;
+  for (const ParsedRow& c : candidates_) letters += c.pattern.size();
+  const bool copied = letters <= kCopiedPatternLetters;
+  patternCopy_.clear();
+  // On the heap even when short, so that the views stay valid if the finder moves.
+  if (copied) patternCopy_.reserve(std::max<std::size_t>(letters, 2 * sizeof(std::string)));
   std::vector<std::string_view> list;
   list.reserve(kept);
-  for (const ParsedRow& c : candidates_) list.push_back(c.pattern);
-  const std::uint64_t revision = rows.Revision();
-  matcher_.SetPatterns(std::move(list), settings_, [&rows, revision] { return rows.Revision() == revision; });
+  for (const ParsedRow& c : candidates_) {
+    if (copied) {
+      list.emplace_back(patternCopy_.data() + patternCopy_.size(), c.pattern.size());
+      patternCopy_ += c.pattern;
+    } else {
+      list.push_back(c.pattern);
+    }
+  }
+  std::function<bool()> inPlace;
+  if (!copied) inPlace = [&rows, revision = rows.Revision()] { return rows.Revision() == revision; };
+  matcher_.SetPatterns(std::move(list), settings_, std::move(inPlace));
   source_ = &rows;
   tableRevision_ = rows.Revision();
   rowCountRead_ = rows.RowCount();

@@ -116,6 +116,9 @@ class RuleFinder {
   // and nothing below the first row with an empty pattern.
   std::vector<ParsedRow> candidates_;
   std::deque<Substitution> rules_;  // the rows selected since the last reading, never moved
+  // Patterns of at most this many letters in all are copied for the matcher.
+  static constexpr std::size_t kCopiedPatternLetters = std::size_t{64} << 10;
+  std::string patternCopy_;  // reserved once per reading, so the matcher's views stay valid
   IncrementalMatcher matcher_;
   // The word the matcher knows: its revision and its length (a cheap check
   // against a host that changed the word without a new revision).
