@@ -12,6 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // Rows read straight from a text are those of its line list.
+  if (divere::TextToGrid(bytes) != divere::LinesToGrid(divere::SplitLines(bytes))) std::abort();
   divere::TableRows rows;
   try {
     std::string warning;

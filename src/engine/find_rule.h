@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,8 @@ struct Selection {
 };
 
 // The same selection for the run loop, which calls it once per step. The
-// parsed rows are kept while the table's revision stays the same, and what
+// parsed rows are kept while the table's revision stays the same, read in
+// place: the table must stay alive while the finder works on it. What
 // is known of each row's occurrences is kept while the word changes only by
 // Rewrite: a step then costs what the rewrite changed. Any other change of
 // the word (an edit, a load) must come with a new `workRevision`; the finder
@@ -95,9 +97,14 @@ class RuleFinder {
     return selectionPending_ && Tracks(work, workRevision);
   }
 
+  // A row as it stands in the table's cells; its Substitution is made the
+  // first time the row is selected, and kept until the table is read again.
   struct ParsedRow {
     int row;
-    Substitution substitution;
+    bool terminal;
+    std::string_view pattern;
+    std::string_view replacement;
+    const Substitution* rule;
   };
   MatcherSettings settings_;
   const RuleSource* source_ = nullptr;
@@ -108,6 +115,10 @@ class RuleFinder {
   // replacement are both empty, not a row whose pattern an earlier row has,
   // and nothing below the first row with an empty pattern.
   std::vector<ParsedRow> candidates_;
+  std::deque<Substitution> rules_;  // the rows selected since the last reading, never moved
+  // Patterns of at most this many letters in all are copied for the matcher.
+  static constexpr std::size_t kCopiedPatternLetters = std::size_t{64} << 10;
+  std::string patternCopy_;  // reserved once per reading, so the matcher's views stay valid
   IncrementalMatcher matcher_;
   // The word the matcher knows: its revision and its length (a cheap check
   // against a host that changed the word without a new revision).

@@ -7,8 +7,10 @@
 
 namespace divere {
 
-void IncrementalMatcher::SetPatterns(std::vector<std::string_view> patterns, MatcherSettings settings) {
+void IncrementalMatcher::SetPatterns(std::vector<std::string_view> patterns, MatcherSettings settings,
+                                     std::function<bool()> inPlace) {
   patterns_ = std::move(patterns);
+  inPlace_ = std::move(inPlace);
   settings_ = settings;
   const std::size_t n = patterns_.size();
   lengths_.resize(n);
@@ -459,7 +461,7 @@ IncrementalMatcher::Way IncrementalMatcher::WayFor(std::size_t inserted, bool& l
       // Built once the letters it would have saved pay for building it.
       const std::size_t letters = lengthsAbove_.back();
       overspent_ += byPattern - byAutomaton;
-      if (letters <= kMaxAutomatonLetters && overspent_ >= 32 * letters) BuildAutomaton();
+      if (letters <= kMaxAutomatonLetters && overspent_ >= 32 * letters && InPlace()) BuildAutomaton();
       lasting = built_ || letters > kMaxAutomatonLetters;  // else chosen afresh at every step until built
     }
     automaton = built_;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -72,8 +73,11 @@ class IncrementalMatcher {
   // Takes a new list of patterns, none of them twice. An empty pattern
   // stands for a row that fires at every step, so it may only come last.
   // The matcher reads the patterns where they are, so they must outlive it
-  // or the next SetPatterns. Forgets the word.
-  void SetPatterns(std::vector<std::string_view> patterns, MatcherSettings settings = {});
+  // or the next SetPatterns; where they may change in the meantime,
+  // `inPlace` says whether they still stand (asked before Replaced reads
+  // them: when they do not, it forgets the word instead). Forgets the word.
+  void SetPatterns(std::vector<std::string_view> patterns, MatcherSettings settings = {},
+                   std::function<bool()> inPlace = {});
 
   // Forgets everything known of the word: the next First searches afresh.
   void Forget() {
@@ -110,7 +114,7 @@ class IncrementalMatcher {
       ReplacedByBits(work, r);
     else if (way == Way::kAutomaton)
       ReplacedByAutomaton(work, r);
-    else if (way == Way::kPattern)
+    else if (way == Way::kPattern && InPlace())
       ReplacedByPattern(work, r);
   }
 
@@ -188,8 +192,15 @@ class IncrementalMatcher {
   bool Live(std::size_t index) const { return (live_[index / 64] >> (index % 64)) & 1; }
   void SetLive(std::size_t index, bool live);
   void BuildAutomaton();
+  // The patterns still stand where SetPatterns found them; forgets the word when not.
+  bool InPlace() {
+    if (!inPlace_ || inPlace_()) return true;
+    Forget();
+    return false;
+  }
 
   std::vector<std::string_view> patterns_;
+  std::function<bool()> inPlace_;
   std::vector<std::size_t> lengths_;       // the patterns' lengths, looked up at every step
   std::vector<std::size_t> lengthsAbove_;  // lengthsAbove_[i]: the sum of lengths_[0 .. i - 1]
   std::vector<std::size_t> longestAbove_;  // longestAbove_[i]: the longest of lengths_[0 .. i - 1]

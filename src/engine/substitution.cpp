@@ -97,9 +97,9 @@ std::string_view TrimControls(std::string_view s) {
   return s;
 }
 
-Substitution ReadRow(std::string_view patternCell, std::string_view replacementCell) {
-  Substitution result;
-  const std::string_view pattern = Unquote(TrimControls(patternCell), 3);
+RowView ReadRowInPlace(std::string_view patternCell, std::string_view replacementCell) {
+  RowView result;
+  result.Pattern = Unquote(TrimControls(patternCell), 3);
   std::string_view replacement = TrimControls(replacementCell);
   // The terminal mark is found on the trimmed cell before quote removal, so a
   // dot inside quotes belongs to the word. The leading dot is tested first.
@@ -112,10 +112,13 @@ Substitution ReadRow(std::string_view patternCell, std::string_view replacementC
       replacement = TrimControls(replacement.substr(0, replacement.size() - 1));
     }
   }
-  replacement = Unquote(replacement, 2);
-  result.Pattern.assign(pattern);
-  result.Replacement.assign(replacement);
+  result.Replacement = Unquote(replacement, 2);
   return result;
+}
+
+Substitution ReadRow(std::string_view patternCell, std::string_view replacementCell) {
+  const RowView row = ReadRowInPlace(patternCell, replacementCell);
+  return Substitution{std::string(row.Pattern), std::string(row.Replacement), row.Terminal};
 }
 
 bool Applies(const Substitution& s, std::string_view work) {

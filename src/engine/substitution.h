@@ -27,6 +27,14 @@ std::string_view TrimControls(std::string_view s);
 // on the pattern (3 characters at least), the terminal mark, quote removal on
 // the replacement (2 characters at least).
 Substitution ReadRow(std::string_view patternCell, std::string_view replacementCell);
+// The same reading without a copy: the pattern and the replacement are views
+// into the cells.
+struct RowView {
+  std::string_view Pattern;
+  std::string_view Replacement;
+  bool Terminal = false;
+};
+RowView ReadRowInPlace(std::string_view patternCell, std::string_view replacementCell);
 
 // An empty pattern applies whenever the replacement is not empty; any other
 // pattern applies when it occurs in `work`.

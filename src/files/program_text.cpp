@@ -211,12 +211,12 @@ std::string ReadTextFile(const std::filesystem::path& path, std::string* warning
 }
 
 TableRows ParseProgramText(std::string_view bytes, std::string* warning) {
-  return LinesToGrid(SplitLines(DecodeProgramText(bytes, warning)));
+  return TextToGrid(DecodeProgramText(bytes, warning));
 }
 
 TableRows ReadProgramText(const std::filesystem::path& path, std::string* warning) {
   try {
-    return LinesToGrid(SplitLines(ReadTextFile(path, warning)));
+    return TextToGrid(ReadTextFile(path, warning));
   } catch (const std::bad_alloc&) {
     throw FileError("недостаточно памяти для чтения файла");
   }
@@ -227,7 +227,7 @@ namespace {
 TableRows RowsWithWarnings(const std::string& text, const std::string& encodingWarning,
                            std::vector<std::string>* warnings) {
   if (warnings && !encodingWarning.empty()) warnings->push_back(encodingWarning);
-  return LinesToGrid(SplitLines(text), warnings);
+  return TextToGrid(text, warnings);
 }
 
 }  // namespace

@@ -116,11 +116,18 @@ LoadedTask ReadTask(BlockSource& source, std::uint64_t fileSize) {
     work.resize(std::min({text.find('\r'), text.find('\n'), textEnd}));
     task.WorkString = std::move(work);
   }
-  task.Rows = LinesToGrid(SplitLines(rows));
+  task.Rows = TextToGrid(rows);
   return task;
 }
 
 std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+// Without leading and trailing blanks (code 32 only), in place.
+std::string_view WithoutSpaces(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
 
 }  // namespace
 
@@ -225,12 +232,7 @@ std::string AdjustLineBreaks(std::string_view text) {
   return out;
 }
 
-std::string TrimSpaces(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = s.find_last_not_of(' ');
-  return std::string(s.substr(first, last - first + 1));
-}
+std::string TrimSpaces(std::string_view s) { return std::string(WithoutSpaces(s)); }
 
 std::vector<std::string> GridToLines(const TableRows& rows) {
   std::vector<std::string> lines;
@@ -297,18 +299,18 @@ std::size_t CommentStart(std::string_view right, std::size_t lineNumber, std::st
   return ends.front();
 }
 
-}  // namespace
-
-TableRows LinesToGrid(const std::vector<std::string>& lines, std::vector<std::string>* warnings) {
-  TableRows rows(lines.size() + 1);
+// The table from `lineCount` lines, taken one at a time from `next`: the rows
+// are allocated once, and each cell is copied once from its line.
+template <class NextLine>
+TableRows GridFromLines(std::size_t lineCount, NextLine next, std::vector<std::string>* warnings) {
+  TableRows rows(lineCount + 1);
   std::size_t filled = 0;
   std::size_t lineNumber = 0;
   std::size_t warned = 0;
-  for (const std::string& line : lines) {
+  for (std::string_view line; lineNumber < lineCount && next(line);) {
     ++lineNumber;
-    const std::string s = TrimSpaces(line);
-    if (s.empty()) continue;
-    const std::string_view sv = s;
+    const std::string_view sv = WithoutSpaces(line);
+    if (sv.empty()) continue;
     TableRow& row = rows[filled];
     if (const std::size_t tab = sv.find('\t'); tab != std::string_view::npos) {
       // TAB form: pattern, replacement, and the comment with any further TABs.
@@ -342,6 +344,27 @@ TableRows LinesToGrid(const std::vector<std::string>& lines, std::vector<std::st
   }
   if (warned > kMaxWarnings) warnings->push_back("ещё предупреждений: " + std::to_string(warned - kMaxWarnings));
   return rows;
+}
+
+}  // namespace
+
+TableRows LinesToGrid(const std::vector<std::string>& lines, std::vector<std::string>* warnings) {
+  std::size_t taken = 0;
+  return GridFromLines(
+      lines.size(),
+      [&](std::string_view& line) {
+        line = lines[taken++];
+        return true;
+      },
+      warnings);
+}
+
+TableRows TextToGrid(std::string_view text, std::vector<std::string>* warnings) {
+  std::size_t count = 0;
+  LineReader counter(text);
+  for (std::string_view line; counter.Next(line);) ++count;
+  LineReader reader(text);
+  return GridFromLines(count, [&](std::string_view& line) { return reader.Next(line); }, warnings);
 }
 
 }  // namespace divere

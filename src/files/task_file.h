@@ -84,5 +84,8 @@ std::vector<std::string> GridToLines(const TableRows& rows);
 // naming the line (1-based); after the first hundred, one more message
 // gives the number of the rest.
 TableRows LinesToGrid(const std::vector<std::string>& lines, std::vector<std::string>* warnings = nullptr);
+// LinesToGrid(SplitLines(text), warnings), with each line read in place: the
+// cells are the only copy made of the text.
+TableRows TextToGrid(std::string_view text, std::vector<std::string>* warnings = nullptr);
 
 }  // namespace divere

@@ -104,17 +104,29 @@ TEST(RuleFinder, WordReplacedBetweenSelectionAndRewrite) {
 }
 
 TEST(RuleFinder, TableEditedBetweenSelectionAndRewrite) {
-  ProgramTable table = Table({{"a", "b"}, {"c", "d"}});
-  RuleFinder finder;
-  std::string word = "ca";
-  const Selection s = finder.Select(table, word, 0);
-  // A row command while the row is highlighted: the selected step still
-  // happens, and the next selection reads the new table.
-  table.Edit().insert(table.Edit().begin(), TableRow{"c", "e", ""});
-  finder.Rewrite(word, s, 0);
-  EXPECT_EQ(word, "cb");
-  EXPECT_EQ(reference::Compare(finder, table, word, 10), "");
-  EXPECT_EQ(word, "eb");
+  // A big program's patterns are read in the table's cells, which the edit
+  // moves or frees: the rewrite must not look at them, whichever way it
+  // searches. A small program's are copied.
+  for (const MatcherSettings& way : reference::kEveryWay) {
+    for (const std::size_t filler : {std::size_t{0}, std::size_t{70000}}) {
+      ProgramTable table = Table({{"a", "b"}, {"c", "d"}});
+      if (filler > 0) table.Edit().push_back({std::string(filler, 'z'), "", ""});
+      RuleFinder finder(way);
+      std::string word = "ca";
+      const Selection s = finder.Select(table, word, 0);
+      // Row commands while the row is highlighted: the selected step still
+      // happens, and the next selection reads the new table. The rows are
+      // replaced, so every old cell is freed.
+      TableRows edited = table.Rows();
+      edited.insert(edited.begin(), TableRow{"c", "e", ""});
+      edited[1].PatternCell = std::string(100, 'q');
+      table.Edit() = std::move(edited);
+      finder.Rewrite(word, s, 0);
+      EXPECT_EQ(word, "cb");
+      EXPECT_EQ(reference::Compare(finder, table, word, 10), "");
+      EXPECT_EQ(word, "eb");
+    }
+  }
 }
 
 namespace {
@@ -159,3 +171,4 @@ TEST(RunController, WorkStringEditBetweenRunsIsHonoured) {
   EXPECT_EQ(rig.host.work, "bbaa");
   EXPECT_EQ(rig.host.steps.size(), 4u);
 }
+

@@ -390,5 +390,27 @@ TEST(Rows, SkippedLinesLeaveEmptyRowsAtTheEnd) {
   EXPECT_EQ(LinesToGrid({}), TableRows{Row("", "")});
 }
 
+// Reading the rows straight from the text gives what its line list gives,
+// warnings included, whatever the line breaks and wherever the text ends.
+TEST(Rows, TextToGridReadsAsTheLineList) {
+  const std::vector<std::string> texts = {
+      "",
+      "\r\n",
+      "a\tb",
+      "a\tb\r\n",
+      "skip\ra\tb\n\nc -> d\r\n also skipped \n\r",
+      "a -> b\r\n\0c -> d\r\n"s,
+      "\0a\tb"s,
+      "x -> \"a#b\"#c\rx -> \"a\rp\tq\tr\ts",
+      "  a\tb  \r\n\r\n\r\n",
+  };
+  for (const std::string& text : texts) {
+    std::vector<std::string> fromLines;
+    std::vector<std::string> fromText;
+    EXPECT_EQ(TextToGrid(text, &fromText), LinesToGrid(SplitLines(text), &fromLines)) << testing::PrintToString(text);
+    EXPECT_EQ(fromText, fromLines) << testing::PrintToString(text);
+  }
+}
+
 }  // namespace
 }  // namespace divere
