@@ -324,7 +324,8 @@ void StepRecord::TakeBack() {
   // A borrowed word at the step taken back goes back over it while its eight
   // bytes are there.
   if (borrowed_ && cacheStep_ == recorded_ && cacheStep_ > borrowedFrom_) UndoCached();
-  if (const Entry* e = EntryAt(recorded_ - 1); e && lengthAfter_ != npos) {
+  const Entry* e = EntryAt(recorded_ - 1);
+  if (e && lengthAfter_ != npos) {
     const Substitution& s = rules_[e->rule]->s;
     lengthAfter_ = lengthAfter_ - s.Replacement.size() + (e->position == kFront ? 0 : s.Pattern.size());
   } else {
