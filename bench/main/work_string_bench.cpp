@@ -3,8 +3,7 @@
 // (Esc), Pause (F10) and an edit of the work string take effect during a run
 // at "Очень быстро" -- with the protocol window shown (protocol:2), with the
 // protocol recording every step into the hidden window (1), and with the
-// protocol left out (0), which shows the window's own share (each recorded
-// step stores twice the work string in new memory). Runs on
+// protocol left out (0), which shows the main window's own share. Runs on
 // Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include <benchmark/benchmark.h>
