@@ -461,8 +461,10 @@ std::vector<std::uint64_t> StepRecord::FiresBefore(std::uint64_t i) {
   --from;
   put(start->second);
   if (from != start) put(from->second);
+  // The replay below starts from the checkpoint's own word.
+  GiveBack();
   cacheValid_ = false;
-  cache_ = from->second.word;
+  CopyWord(cache_, from->second.word);
   cacheStep_ = from->first;
   cacheValid_ = true;
   while (cacheStep_ < i) {

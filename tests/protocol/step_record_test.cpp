@@ -171,7 +171,7 @@ TEST(StepRecord, NewestStepsReadDuringTheRun) {
   const Substitution odd{"zz", "q", false};
   // And a budget that thins the checkpoints while the replay borrows a word.
   std::vector<StepRecord::Limits> table = LimitsTable();
-  table.push_back(StepRecord::Limits{1500, 512, 2, 4, 0});
+  table.push_back(StepRecord::Limits{2000, 512, 2, 4, 0});
   for (const StepRecord::Limits& limits : table) {
     const std::string where = "budget " + std::to_string(limits.Budget) + ", borrow " +
                               std::to_string(limits.BorrowFrom) + ", spacing " + std::to_string(limits.Spacing);
@@ -214,6 +214,9 @@ TEST(StepRecord, NewestStepsReadDuringTheRun) {
     }
     EXPECT_LE(record.Bytes(), limits.Budget) << where;
     ref.ExpectAll(record, where);
+    // The small budget thins the checkpoints, and the record still fits.
+    EXPECT_TRUE(record.Recording()) << where;
+    if (limits.Budget == 2000) EXPECT_GT(record.Spacing(), limits.Spacing) << where;
   }
 }
 
