@@ -7,8 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 bash scripts/install-deps.sh
+source scripts/compiler-cache.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DDIVERE_FUZZ=ON -DDIVERE_GUI=OFF \
-  -DDIVERE_TESTS=OFF -DDIVERE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DDIVERE_TESTS=OFF -DDIVERE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 targets=(fuzz_task_file fuzz_program_text fuzz_test_cases)
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
 mkdir -p build-fuzz/artifacts

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+source scripts/compiler-cache.sh
 
 build=build
 extra=()
@@ -12,7 +13,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   extra=(-DDIVERE_SANITIZE=ON -DDIVERE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
 fi
 
-cmake -S . -B "$build" -G Ninja "${extra[@]}" >/dev/null
+cmake -S . -B "$build" -G Ninja "${extra[@]}" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1
