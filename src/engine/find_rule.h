@@ -106,6 +106,11 @@ class RuleFinder {
     std::string_view replacement;
     const Substitution* rule;
   };
+  // The cold paths of Select, out of line: a row's Substitution made, a
+  // word taken up afresh.
+  [[gnu::noinline]] const Substitution* MakeRule(ParsedRow& c);
+  [[gnu::noinline]] void TakeUpWord(std::string_view work, std::uint64_t workRevision);
+
   MatcherSettings settings_;
   const RuleSource* source_ = nullptr;
   std::uint64_t tableRevision_ = 0;

@@ -117,7 +117,7 @@ bool IncrementalMatcher::Probe(std::size_t index, std::string_view work) {
   return false;
 }
 
-IncrementalMatcher::Hit IncrementalMatcher::First(std::string_view work) {
+IncrementalMatcher::Hit IncrementalMatcher::FirstFromTop(std::string_view work) {
   auto hit = [this](std::size_t i) {
     reach_ = i + 1;
     return Hit{static_cast<int>(i), known_[i].count > 0 ? known_[i].starts[0] : npos};
@@ -351,17 +351,21 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrit
 // The same pass with the word-sized automaton: only patterns up to date
 // start in it, and a pattern's last letter does not run on into the next.
 // A small program has at most 64 patterns that are not empty, so what it
-// found, and which patterns may occur, are single words too.
+// found, and which patterns may occur, are single words too. Runs at every
+// step of a small program: what depends only on which patterns are up to
+// date is worked out once (BitsFor), and a pattern that neither was found
+// nor knows anything at or after the rewrite is passed over inline.
 void IncrementalMatcher::ReplacedByBits(std::string_view work, const Rewrite& rewrite) {
   const Rewrite r = rewrite;  // a copy the updates cannot write through
-  const std::size_t fresh = fresh_;
-  const std::size_t longest = longestAbove_[fresh];
+  const BitsStep b = bitsStep_;
   const std::size_t insertedEnd = r.p + r.inserted;
-  const std::size_t from = r.p >= longest - 1 ? r.p - (longest - 1) : 0;
-  const std::size_t to = std::min(work.size(), insertedEnd + longest - 1);
-  const std::uint64_t starts = firstBits_ & bitsAbove_[fresh];
+  const std::size_t from = r.p >= b.back ? r.p - b.back : 0;
+  const std::size_t to = std::min(work.size(), insertedEnd + b.back);
+  const std::uint64_t starts = b.starts;
   const std::uint64_t runOn = ~firstBits_;
+  const std::uint64_t lastBits = lastBits_;
   const std::uint64_t* const bitsOf = bitsOf_.data();
+  const std::size_t* const lengths = lengths_.data();
   const char* const text = work.data();
   auto next = [&](std::uint64_t state, char c) {
     return (((state << 1) & runOn) | starts) & bitsOf[static_cast<unsigned char>(c)];
@@ -369,15 +373,15 @@ void IncrementalMatcher::ReplacedByBits(std::string_view work, const Rewrite& re
   std::uint64_t state = 0;
   std::size_t j = from;
   // Occurrences that end before p are known already.
-  for (; j < r.p && j < to; ++j) state = next(state, text[j]);
+  for (const std::size_t before = std::min(r.p, to); j < before; ++j) state = next(state, text[j]);
   std::uint64_t found = 0;  // bit i: pattern i occurs anew, at newStarts[i][0 .. newCount[i])
   std::size_t newStarts[64][kKept + 1];
   std::size_t newCount[64];
   for (; j < to; ++j) {
     state = next(state, text[j]);
-    for (std::uint64_t ends = state & lastBits_; ends != 0; ends &= ends - 1) {
+    for (std::uint64_t ends = state & lastBits; ends != 0; ends &= ends - 1) {
       const std::size_t i = patternOfBit_[std::countr_zero(ends)];
-      const std::size_t start = j + 1 - lengths_[i];
+      const std::size_t start = j + 1 - lengths[i];
       if (start >= insertedEnd) continue;
       const std::uint64_t bit = std::uint64_t{1} << i;
       if (!(found & bit)) {
@@ -389,18 +393,22 @@ void IncrementalMatcher::ReplacedByBits(std::string_view work, const Rewrite& re
   }
   // (The empty pattern, the only one that can stand at 64, is left alone by Update anyway.)
   const std::uint64_t live = live_[0];
-  const std::uint64_t upToDate = fresh >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << fresh) - 1;
-  for (std::uint64_t todo = (live | found) & upToDate; todo != 0; todo &= todo - 1) {
+  Knowledge* const known = known_.data();
+  for (std::uint64_t todo = live & ~found & b.upToDate; todo != 0; todo &= todo - 1) {
     const auto i = static_cast<std::size_t>(std::countr_zero(todo));
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    if (!(found & bit)) {
-      Update(i, r, nullptr, 0);
-      continue;
-    }
-    if (!(live & bit)) {
+    const Knowledge& k = known[i];
+    const std::size_t m = lengths[i];
+    const std::size_t firstNew = r.p + 1 >= m ? r.p + 1 - m : 0;
+    // All it knows lies before the rewrite, and nothing new: it stays true.
+    if (k.horizon <= firstNew || (k.horizon == npos && k.count > 0 && k.starts[k.count - 1] < firstNew)) continue;
+    Update(i, r, nullptr, 0);
+  }
+  for (std::uint64_t todo = found; todo != 0; todo &= todo - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(todo));
+    if (!((live >> i) & 1)) {
       // Known to occur nowhere: now exactly where it was found.
-      known_[i] = Knowledge{npos, 0, {}};
-      SetLive(i, true);
+      known[i] = Knowledge{npos, 0, {}};
+      live_[0] |= std::uint64_t{1} << i;
     }
     Update(i, r, newStarts[i], newCount[i]);
   }
