@@ -52,12 +52,28 @@ class RuleFinder {
   // PositionNow and keeps what is known of the word up to date.
   template <class Word>
   void Rewrite(Word& work, const Selection& s, std::uint64_t workRevision) {
+    const Place place = PlaceNow(s, work, workRevision);
+    Rewrite(work, s, place);
+  }
+
+  // PositionNow, and whether the finder still knows the word there: for a
+  // caller that needs the position before the rewrite and performs it with
+  // the word unchanged in between.
+  struct Place {
+    std::size_t position;
+    bool tracked;
+  };
+  Place PlaceNow(const Selection& s, std::string_view work, std::uint64_t workRevision) const {
     const bool tracked = Current(work, workRevision);
+    return {tracked ? s.Position : MatchPosition(*s.Rule, work), tracked};
+  }
+  template <class Word>
+  void Rewrite(Word& work, const Selection& s, const Place& place) {
     selectionPending_ = false;
-    const std::size_t at = tracked ? s.Position : MatchPosition(*s.Rule, work);
+    const std::size_t at = place.position;
     const std::size_t removed = at == std::string_view::npos ? 0 : s.Rule->Pattern.size();
     divere::Rewrite(work, *s.Rule, at);
-    Rewritten(work, tracked, at == std::string_view::npos ? 0 : at, removed, s.Rule->Replacement.size());
+    Rewritten(work, place.tracked, at == std::string_view::npos ? 0 : at, removed, s.Rule->Replacement.size());
   }
 
   // Replaces work[p, p + removed) by `text` (a step undone) and keeps what is

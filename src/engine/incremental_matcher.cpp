@@ -333,7 +333,9 @@ void IncrementalMatcher::ReplacedByPattern(std::string_view work, const Rewrite&
 }
 
 // One pass of the automaton over the letters the new occurrences can cover.
-void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrite& r) {
+void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, std::size_t p, std::size_t removed,
+                                             std::size_t inserted) {
+  const Rewrite r{p, removed, inserted};
   const std::size_t longest = longestAbove_[fresh_];
   const std::size_t insertedEnd = r.p + r.inserted;
   ++stamp_;
@@ -355,8 +357,9 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrit
 // step of a small program: what depends only on which patterns are up to
 // date is worked out once (BitsFor), and a pattern that neither was found
 // nor knows anything at or after the rewrite is passed over inline.
-void IncrementalMatcher::ReplacedByBits(std::string_view work, const Rewrite& rewrite) {
-  const Rewrite r = rewrite;  // a copy the updates cannot write through
+void IncrementalMatcher::ReplacedByBits(std::string_view work, std::size_t p, std::size_t removed,
+                                        std::size_t inserted) {
+  const Rewrite r{p, removed, inserted};
   const BitsStep b = bitsStep_;
   const std::size_t insertedEnd = r.p + r.inserted;
   const std::size_t from = r.p >= b.back ? r.p - b.back : 0;

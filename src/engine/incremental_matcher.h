@@ -124,13 +124,12 @@ class IncrementalMatcher {
     }
     const Way known = inserted < std::size(ways_) ? ways_[inserted] : Way::kUnknown;
     const Way way = known != Way::kUnknown ? known : ChooseWay(inserted);
-    const Rewrite r{p, removed, inserted};
     if (way == Way::kBits)
-      ReplacedByBits(work, r);
+      ReplacedByBits(work, p, removed, inserted);
     else if (way == Way::kAutomaton)
-      ReplacedByAutomaton(work, r);
+      ReplacedByAutomaton(work, p, removed, inserted);
     else if (way == Way::kPattern && InPlace())
-      ReplacedByPattern(work, r);
+      ReplacedByPattern(work, Rewrite{p, removed, inserted});
   }
 
  private:
@@ -191,8 +190,8 @@ class IncrementalMatcher {
   // `lasting`: the choice holds while the same patterns are up to date.
   Way WayFor(std::size_t inserted, bool& lasting);
   void ReplacedByPattern(std::string_view work, const Rewrite& r);
-  void ReplacedByAutomaton(std::string_view work, const Rewrite& r);
-  void ReplacedByBits(std::string_view work, const Rewrite& r);
+  void ReplacedByAutomaton(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
+  void ReplacedByBits(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
   // Records a new occurrence found by the automaton.
   void Found(std::size_t index, std::size_t start) {
     NewOccurrences& fresh = new_[index];
