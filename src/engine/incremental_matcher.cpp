@@ -184,7 +184,7 @@ void IncrementalMatcher::CatchUp(std::size_t index, std::string_view work) {
   const std::size_t m = lengths_[index];
   if (c.lo == npos || m == 0) return;
   Knowledge& k = known_[index];
-  if (!Live(index)) k = Knowledge{npos, 0, {}};  // it occurred nowhere
+  if (!Live(index)) k.Nowhere();  // it occurred nowhere
   const std::size_t firstNew = c.lo + 1 >= m ? c.lo + 1 - m : 0;
   if (k.horizon <= firstNew) return;  // all it knows lies before the change
   SetLive(index, true);
@@ -325,7 +325,7 @@ void IncrementalMatcher::ReplacedByPattern(std::string_view work, const Rewrite&
         isNear(pattern.front()) && isNear(pattern.back()) ? Around(i, work, firstNew, insertedEnd, fresh) : 0;
     if (!live) {
       if (count == 0) continue;
-      known_[i] = Knowledge{npos, 0, {}};
+      known_[i].Nowhere();
       SetLive(i, true);
     }
     Update(i, r, fresh, count);
@@ -410,7 +410,7 @@ void IncrementalMatcher::ReplacedByBits(std::string_view work, std::size_t p, st
     const auto i = static_cast<std::size_t>(std::countr_zero(todo));
     if (!((live >> i) & 1)) {
       // Known to occur nowhere: now exactly where it was found.
-      known[i] = Knowledge{npos, 0, {}};
+      known[i].Nowhere();
       live_[0] |= std::uint64_t{1} << i;
     }
     Update(i, r, newStarts[i], newCount[i]);
@@ -429,7 +429,7 @@ void IncrementalMatcher::UpdateFound(const Rewrite& r) {
   }
   // A pattern known to occur nowhere now occurs exactly where it was found.
   for (std::uint32_t i : newlyFound_) {
-    known_[i] = Knowledge{npos, 0, {}};
+    known_[i].Nowhere();
     Update(i, r, new_[i].starts, new_[i].count);
     SetLive(i, true);
   }

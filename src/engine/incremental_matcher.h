@@ -148,6 +148,11 @@ class IncrementalMatcher {
     std::size_t horizon = 0;
     std::size_t count = 0;
     std::size_t starts[kKept];
+    // Known to occur nowhere in the word.
+    void Nowhere() {
+      horizon = npos;
+      count = 0;
+    }
   };
   // The occurrences a rewrite created, in order; one more than is kept, so
   // the horizon can be set where the kept ones end.
