@@ -39,7 +39,16 @@ class RuleFinder {
   // Tests choose how the matcher looks for new occurrences.
   explicit RuleFinder(MatcherSettings settings) : settings_(settings) {}
 
-  Selection Select(const RuleSource& rows, std::string_view work, std::uint64_t workRevision);
+  // Inline: the run loop calls it at every step.
+  Selection Select(const RuleSource& rows, std::string_view work, std::uint64_t workRevision) {
+    if (source_ != &rows || tableRevision_ != rows.Revision()) Parse(rows);
+    if (!Tracks(work, workRevision)) TakeUpWord(work, workRevision);
+    const IncrementalMatcher::Hit hit = matcher_.First(work);
+    selectionPending_ = hit.index >= 0;
+    if (hit.index < 0) return Selection{};
+    ParsedRow& c = candidates_[static_cast<std::size_t>(hit.index)];
+    return Selection{c.row, c.rule != nullptr ? c.rule : MakeRule(c), hit.position};
+  }
 
   // Where the last selection acts on `work` now: where Select found it, or,
   // when the word has been replaced since, where the pattern stands now
@@ -96,7 +105,7 @@ class RuleFinder {
   int RowCountRead() const { return rowCountRead_; }
 
  private:
-  void Parse(const RuleSource& rows);
+  [[gnu::noinline]] void Parse(const RuleSource& rows);
   void Rewritten(std::string_view work, bool tracked, std::size_t p, std::size_t removed, std::size_t inserted) {
     if (!tracked) {
       tracking_ = false;
