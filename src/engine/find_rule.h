@@ -54,7 +54,7 @@ class RuleFinder {
   // when the word has been replaced since, where the pattern stands now
   // (npos: the replacement goes in front).
   std::size_t PositionNow(const Selection& s, std::string_view work, std::uint64_t workRevision) const {
-    return Current(work, workRevision) ? s.Position : MatchPosition(*s.Rule, work);
+    return PlaceNow(s, work, workRevision).position;
   }
 
   // Performs the last selection on `work` (a std::string or a WorkText) at

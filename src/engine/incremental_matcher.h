@@ -262,7 +262,7 @@ class IncrementalMatcher {
   std::uint64_t firstBits_ = 0, lastBits_ = 0;  // each pattern's first and last letter
   std::uint8_t patternOfBit_[64] = {};
   // What a pass of it needs that depends only on how many patterns are up
-  // to date: the bits where they start, the patterns themselves, and how
+  // to date: the bits where they start, a mask of those patterns, and how
   // far before the rewrite their occurrences can begin.
   struct BitsStep {
     std::uint64_t starts = 0, upToDate = 0;

@@ -4,7 +4,6 @@
 // over the few letters around each rewrite. Its trie is built in a few flat
 // arrays, never a heap block per state.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,10 +60,9 @@ class PatternAutomaton {
     const unsigned shift = shift_;
     std::uint32_t state = 0;
     std::size_t j = from;
-    for (const std::size_t end = std::min(to, reportFrom); j < end; ++j)
-      state = next(state, static_cast<unsigned char>(text[j]));
+    for (; j < to && j < reportFrom; ++j) state = next(state, static_cast<unsigned char>(text[j]));
     // Every occurrence ending here starts before startBefore.
-    for (const std::size_t end = std::min(to, startBefore); j < end; ++j) {
+    for (; j < to && j < startBefore; ++j) {
       state = next(state, static_cast<unsigned char>(text[j]));
       for (std::int32_t s = firstOutput[state >> shift]; s >= 0; s = nextOutput[s]) report(output[s], j);
     }
