@@ -7,6 +7,20 @@
 
 namespace divere {
 
+namespace {
+// A pattern that occurred nowhere occurs, after a rewrite, exactly at the
+// `count` places found around it (in order; at most one more than is kept):
+// as many as are kept, and the horizon at the first one left out.
+template <class Knowledge>
+void KnownOnlyAt(Knowledge& k, const std::size_t* starts, std::size_t count) {
+  constexpr std::size_t kept = std::size(Knowledge{}.starts);
+  const std::size_t n = std::min(count, kept);
+  for (std::size_t j = 0; j < n; ++j) k.starts[j] = starts[j];
+  k.count = n;
+  k.horizon = count > kept ? starts[kept] : std::string_view::npos;
+}
+}  // namespace
+
 void IncrementalMatcher::SetPatterns(std::vector<std::string_view> patterns, MatcherSettings settings,
                                      std::function<bool()> inPlace) {
   patterns_ = std::move(patterns);
@@ -408,12 +422,12 @@ void IncrementalMatcher::ReplacedByBits(std::string_view work, std::size_t p, st
   }
   for (std::uint64_t todo = found; todo != 0; todo &= todo - 1) {
     const auto i = static_cast<std::size_t>(std::countr_zero(todo));
-    if (!((live >> i) & 1)) {
-      // Known to occur nowhere: now exactly where it was found.
-      known[i].Nowhere();
-      live_[0] |= std::uint64_t{1} << i;
+    if ((live >> i) & 1) {
+      Update(i, r, newStarts[i], newCount[i]);
+      continue;
     }
-    Update(i, r, newStarts[i], newCount[i]);
+    KnownOnlyAt(known[i], newStarts[i], newCount[i]);
+    live_[0] |= std::uint64_t{1} << i;
   }
 }
 
@@ -429,8 +443,7 @@ void IncrementalMatcher::UpdateFound(const Rewrite& r) {
   }
   // A pattern known to occur nowhere now occurs exactly where it was found.
   for (std::uint32_t i : newlyFound_) {
-    known_[i].Nowhere();
-    Update(i, r, new_[i].starts, new_[i].count);
+    KnownOnlyAt(known_[i], new_[i].starts, new_[i].count);
     SetLive(i, true);
   }
 }
