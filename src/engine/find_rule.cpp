@@ -88,21 +88,16 @@ void RuleFinder::Parse(const RuleSource& rows) {
   tracking_ = false;
 }
 
-Selection RuleFinder::Select(const RuleSource& rows, std::string_view work, std::uint64_t workRevision) {
-  if (source_ != &rows || tableRevision_ != rows.Revision()) Parse(rows);
-  if (!Tracks(work, workRevision)) {
-    matcher_.Forget();
-    tracking_ = true;
-    workRevision_ = workRevision;
-    length_ = work.size();
-  }
-  const IncrementalMatcher::Hit hit = matcher_.First(work);
-  selectionPending_ = hit.index >= 0;
-  if (hit.index < 0) return Selection{};
-  ParsedRow& c = candidates_[static_cast<std::size_t>(hit.index)];
-  if (c.rule == nullptr)
-    c.rule = &rules_.emplace_back(Substitution{std::string(c.pattern), std::string(c.replacement), c.terminal});
-  return Selection{c.row, c.rule, hit.position};
+const Substitution* RuleFinder::MakeRule(ParsedRow& c) {
+  c.rule = &rules_.emplace_back(Substitution{std::string(c.pattern), std::string(c.replacement), c.terminal});
+  return c.rule;
+}
+
+void RuleFinder::TakeUpWord(std::string_view work, std::uint64_t workRevision) {
+  matcher_.Forget();
+  tracking_ = true;
+  workRevision_ = workRevision;
+  length_ = work.size();
 }
 
 }  // namespace divere

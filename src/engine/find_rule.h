@@ -39,25 +39,50 @@ class RuleFinder {
   // Tests choose how the matcher looks for new occurrences.
   explicit RuleFinder(MatcherSettings settings) : settings_(settings) {}
 
-  Selection Select(const RuleSource& rows, std::string_view work, std::uint64_t workRevision);
+  // Inline: the run loop calls it at every step.
+  Selection Select(const RuleSource& rows, std::string_view work, std::uint64_t workRevision) {
+    if (source_ != &rows || tableRevision_ != rows.Revision()) Parse(rows);
+    if (!Tracks(work, workRevision)) TakeUpWord(work, workRevision);
+    const IncrementalMatcher::Hit hit = matcher_.First(work);
+    selectionPending_ = hit.index >= 0;
+    if (hit.index < 0) return Selection{};
+    ParsedRow& c = candidates_[static_cast<std::size_t>(hit.index)];
+    return Selection{c.row, c.rule != nullptr ? c.rule : MakeRule(c), hit.position};
+  }
 
   // Where the last selection acts on `work` now: where Select found it, or,
   // when the word has been replaced since, where the pattern stands now
   // (npos: the replacement goes in front).
   std::size_t PositionNow(const Selection& s, std::string_view work, std::uint64_t workRevision) const {
-    return Current(work, workRevision) ? s.Position : MatchPosition(*s.Rule, work);
+    return PlaceNow(s, work, workRevision).position;
   }
 
   // Performs the last selection on `work` (a std::string or a WorkText) at
   // PositionNow and keeps what is known of the word up to date.
   template <class Word>
   void Rewrite(Word& work, const Selection& s, std::uint64_t workRevision) {
+    const Place place = PlaceNow(s, work, workRevision);
+    Rewrite(work, s, place);
+  }
+
+  // PositionNow, and whether the finder still knows the word there: for a
+  // caller that needs the position before the rewrite and performs it with
+  // the word unchanged in between.
+  struct Place {
+    std::size_t position;
+    bool tracked;
+  };
+  Place PlaceNow(const Selection& s, std::string_view work, std::uint64_t workRevision) const {
     const bool tracked = Current(work, workRevision);
+    return {tracked ? s.Position : MatchPosition(*s.Rule, work), tracked};
+  }
+  template <class Word>
+  void Rewrite(Word& work, const Selection& s, const Place& place) {
     selectionPending_ = false;
-    const std::size_t at = tracked ? s.Position : MatchPosition(*s.Rule, work);
+    const std::size_t at = place.position;
     const std::size_t removed = at == std::string_view::npos ? 0 : s.Rule->Pattern.size();
     divere::Rewrite(work, *s.Rule, at);
-    Rewritten(work, tracked, at == std::string_view::npos ? 0 : at, removed, s.Rule->Replacement.size());
+    Rewritten(work, place.tracked, at == std::string_view::npos ? 0 : at, removed, s.Rule->Replacement.size());
   }
 
   // Replaces work[p, p + removed) by `text` (a step undone) and keeps what is
@@ -80,7 +105,7 @@ class RuleFinder {
   int RowCountRead() const { return rowCountRead_; }
 
  private:
-  void Parse(const RuleSource& rows);
+  [[gnu::noinline]] void Parse(const RuleSource& rows);
   void Rewritten(std::string_view work, bool tracked, std::size_t p, std::size_t removed, std::size_t inserted) {
     if (!tracked) {
       tracking_ = false;
@@ -106,6 +131,11 @@ class RuleFinder {
     std::string_view replacement;
     const Substitution* rule;
   };
+  // The cold paths of Select, out of line: a row's Substitution made, a
+  // word taken up afresh.
+  [[gnu::noinline]] const Substitution* MakeRule(ParsedRow& c);
+  [[gnu::noinline]] void TakeUpWord(std::string_view work, std::uint64_t workRevision);
+
   MatcherSettings settings_;
   const RuleSource* source_ = nullptr;
   std::uint64_t tableRevision_ = 0;

@@ -7,6 +7,20 @@
 
 namespace divere {
 
+namespace {
+// A pattern that occurred nowhere occurs, after a rewrite, exactly at the
+// `count` places found around it (in order; at most one more than is kept):
+// as many as are kept, and the horizon at the first one left out.
+template <class Knowledge>
+void KnownOnlyAt(Knowledge& k, const std::size_t* starts, std::size_t count) {
+  constexpr std::size_t kept = std::size(Knowledge{}.starts);
+  const std::size_t n = std::min(count, kept);
+  for (std::size_t j = 0; j < n; ++j) k.starts[j] = starts[j];
+  k.count = n;
+  k.horizon = count > kept ? starts[kept] : std::string_view::npos;
+}
+}  // namespace
+
 void IncrementalMatcher::SetPatterns(std::vector<std::string_view> patterns, MatcherSettings settings,
                                      std::function<bool()> inPlace) {
   patterns_ = std::move(patterns);
@@ -117,7 +131,7 @@ bool IncrementalMatcher::Probe(std::size_t index, std::string_view work) {
   return false;
 }
 
-IncrementalMatcher::Hit IncrementalMatcher::First(std::string_view work) {
+IncrementalMatcher::Hit IncrementalMatcher::FirstFromTop(std::string_view work) {
   auto hit = [this](std::size_t i) {
     reach_ = i + 1;
     return Hit{static_cast<int>(i), known_[i].count > 0 ? known_[i].starts[0] : npos};
@@ -184,7 +198,7 @@ void IncrementalMatcher::CatchUp(std::size_t index, std::string_view work) {
   const std::size_t m = lengths_[index];
   if (c.lo == npos || m == 0) return;
   Knowledge& k = known_[index];
-  if (!Live(index)) k = Knowledge{npos, 0, {}};  // it occurred nowhere
+  if (!Live(index)) k.Nowhere();  // it occurred nowhere
   const std::size_t firstNew = c.lo + 1 >= m ? c.lo + 1 - m : 0;
   if (k.horizon <= firstNew) return;  // all it knows lies before the change
   SetLive(index, true);
@@ -325,7 +339,7 @@ void IncrementalMatcher::ReplacedByPattern(std::string_view work, const Rewrite&
         isNear(pattern.front()) && isNear(pattern.back()) ? Around(i, work, firstNew, insertedEnd, fresh) : 0;
     if (!live) {
       if (count == 0) continue;
-      known_[i] = Knowledge{npos, 0, {}};
+      known_[i].Nowhere();
       SetLive(i, true);
     }
     Update(i, r, fresh, count);
@@ -333,7 +347,9 @@ void IncrementalMatcher::ReplacedByPattern(std::string_view work, const Rewrite&
 }
 
 // One pass of the automaton over the letters the new occurrences can cover.
-void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrite& r) {
+void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, std::size_t p, std::size_t removed,
+                                             std::size_t inserted) {
+  const Rewrite r{p, removed, inserted};
   const std::size_t longest = longestAbove_[fresh_];
   const std::size_t insertedEnd = r.p + r.inserted;
   ++stamp_;
@@ -351,17 +367,22 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, const Rewrit
 // The same pass with the word-sized automaton: only patterns up to date
 // start in it, and a pattern's last letter does not run on into the next.
 // A small program has at most 64 patterns that are not empty, so what it
-// found, and which patterns may occur, are single words too.
-void IncrementalMatcher::ReplacedByBits(std::string_view work, const Rewrite& rewrite) {
-  const Rewrite r = rewrite;  // a copy the updates cannot write through
-  const std::size_t fresh = fresh_;
-  const std::size_t longest = longestAbove_[fresh];
+// found, and which patterns may occur, are single words too. Runs at every
+// step of a small program: what depends only on which patterns are up to
+// date is worked out once (BitsFor), and a pattern that neither was found
+// nor knows anything at or after the rewrite is passed over inline.
+void IncrementalMatcher::ReplacedByBits(std::string_view work, std::size_t p, std::size_t removed,
+                                        std::size_t inserted) {
+  const Rewrite r{p, removed, inserted};
+  const BitsStep b = bitsStep_;
   const std::size_t insertedEnd = r.p + r.inserted;
-  const std::size_t from = r.p >= longest - 1 ? r.p - (longest - 1) : 0;
-  const std::size_t to = std::min(work.size(), insertedEnd + longest - 1);
-  const std::uint64_t starts = firstBits_ & bitsAbove_[fresh];
+  const std::size_t from = r.p >= b.back ? r.p - b.back : 0;
+  const std::size_t to = std::min(work.size(), insertedEnd + b.back);
+  const std::uint64_t starts = b.starts;
   const std::uint64_t runOn = ~firstBits_;
+  const std::uint64_t lastBits = lastBits_;
   const std::uint64_t* const bitsOf = bitsOf_.data();
+  const std::size_t* const lengths = lengths_.data();
   const char* const text = work.data();
   auto next = [&](std::uint64_t state, char c) {
     return (((state << 1) & runOn) | starts) & bitsOf[static_cast<unsigned char>(c)];
@@ -369,15 +390,15 @@ void IncrementalMatcher::ReplacedByBits(std::string_view work, const Rewrite& re
   std::uint64_t state = 0;
   std::size_t j = from;
   // Occurrences that end before p are known already.
-  for (; j < r.p && j < to; ++j) state = next(state, text[j]);
+  for (const std::size_t before = std::min(r.p, to); j < before; ++j) state = next(state, text[j]);
   std::uint64_t found = 0;  // bit i: pattern i occurs anew, at newStarts[i][0 .. newCount[i])
   std::size_t newStarts[64][kKept + 1];
   std::size_t newCount[64];
   for (; j < to; ++j) {
     state = next(state, text[j]);
-    for (std::uint64_t ends = state & lastBits_; ends != 0; ends &= ends - 1) {
+    for (std::uint64_t ends = state & lastBits; ends != 0; ends &= ends - 1) {
       const std::size_t i = patternOfBit_[std::countr_zero(ends)];
-      const std::size_t start = j + 1 - lengths_[i];
+      const std::size_t start = j + 1 - lengths[i];
       if (start >= insertedEnd) continue;
       const std::uint64_t bit = std::uint64_t{1} << i;
       if (!(found & bit)) {
@@ -389,20 +410,24 @@ void IncrementalMatcher::ReplacedByBits(std::string_view work, const Rewrite& re
   }
   // (The empty pattern, the only one that can stand at 64, is left alone by Update anyway.)
   const std::uint64_t live = live_[0];
-  const std::uint64_t upToDate = fresh >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << fresh) - 1;
-  for (std::uint64_t todo = (live | found) & upToDate; todo != 0; todo &= todo - 1) {
+  Knowledge* const known = known_.data();
+  for (std::uint64_t todo = live & ~found & b.upToDate; todo != 0; todo &= todo - 1) {
     const auto i = static_cast<std::size_t>(std::countr_zero(todo));
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    if (!(found & bit)) {
-      Update(i, r, nullptr, 0);
+    const Knowledge& k = known[i];
+    const std::size_t m = lengths[i];
+    const std::size_t firstNew = r.p + 1 >= m ? r.p + 1 - m : 0;
+    // All it knows lies before the rewrite, and nothing new: it stays true.
+    if (k.horizon <= firstNew || (k.horizon == npos && k.count > 0 && k.starts[k.count - 1] < firstNew)) continue;
+    Update(i, r, nullptr, 0);
+  }
+  for (std::uint64_t todo = found; todo != 0; todo &= todo - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(todo));
+    if ((live >> i) & 1) {
+      Update(i, r, newStarts[i], newCount[i]);
       continue;
     }
-    if (!(live & bit)) {
-      // Known to occur nowhere: now exactly where it was found.
-      known_[i] = Knowledge{npos, 0, {}};
-      SetLive(i, true);
-    }
-    Update(i, r, newStarts[i], newCount[i]);
+    KnownOnlyAt(known[i], newStarts[i], newCount[i]);
+    live_[0] |= std::uint64_t{1} << i;
   }
 }
 
@@ -418,8 +443,7 @@ void IncrementalMatcher::UpdateFound(const Rewrite& r) {
   }
   // A pattern known to occur nowhere now occurs exactly where it was found.
   for (std::uint32_t i : newlyFound_) {
-    known_[i] = Knowledge{npos, 0, {}};
-    Update(i, r, new_[i].starts, new_[i].count);
+    KnownOnlyAt(known_[i], new_[i].starts, new_[i].count);
     SetLive(i, true);
   }
 }

@@ -20,6 +20,7 @@
 // however many there are.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -88,7 +89,20 @@ class IncrementalMatcher {
   // The first pattern that occurs in `work` and where. Searches a pattern's
   // unexplored part, or brings a stale pattern up to date, only when the walk
   // from the top reaches it.
-  Hit First(std::string_view work);
+  Hit First(std::string_view work) {
+    // The usual step: the first pattern that may occur is up to date and
+    // known to occur.
+    for (std::size_t w = 0; w * 64 < fresh_; ++w) {
+      if (live_[w] == 0) continue;
+      const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(live_[w]));
+      if (i < fresh_ && known_[i].count > 0) {
+        reach_ = i + 1;
+        return Hit{static_cast<int>(i), known_[i].starts[0]};
+      }
+      break;
+    }
+    return FirstFromTop(work);
+  }
 
   // Brings what is known up to date after work[p, p + removed) of the word
   // that First or the last Replaced saw was replaced by `inserted` letters;
@@ -106,16 +120,16 @@ class IncrementalMatcher {
     if (fresh_ != wayFresh_) {
       wayFresh_ = fresh_;
       std::fill(std::begin(ways_), std::end(ways_), Way::kUnknown);
+      if (bits_) bitsStep_ = BitsFor(fresh_);
     }
     const Way known = inserted < std::size(ways_) ? ways_[inserted] : Way::kUnknown;
     const Way way = known != Way::kUnknown ? known : ChooseWay(inserted);
-    const Rewrite r{p, removed, inserted};
     if (way == Way::kBits)
-      ReplacedByBits(work, r);
+      ReplacedByBits(work, p, removed, inserted);
     else if (way == Way::kAutomaton)
-      ReplacedByAutomaton(work, r);
+      ReplacedByAutomaton(work, p, removed, inserted);
     else if (way == Way::kPattern && InPlace())
-      ReplacedByPattern(work, r);
+      ReplacedByPattern(work, Rewrite{p, removed, inserted});
   }
 
  private:
@@ -134,6 +148,11 @@ class IncrementalMatcher {
     std::size_t horizon = 0;
     std::size_t count = 0;
     std::size_t starts[kKept];
+    // Known to occur nowhere in the word.
+    void Nowhere() {
+      horizon = npos;
+      count = 0;
+    }
   };
   // The occurrences a rewrite created, in order; one more than is kept, so
   // the horizon can be set where the kept ones end.
@@ -158,6 +177,7 @@ class IncrementalMatcher {
     Covering since;
   };
 
+  Hit FirstFromTop(std::string_view work);
   bool Probe(std::size_t index, std::string_view work);
   void Update(std::size_t index, const Rewrite& r, const std::size_t* fresh, std::size_t freshCount);
   // The first few occurrences of pattern `index` starting in [from, to), in
@@ -175,8 +195,8 @@ class IncrementalMatcher {
   // `lasting`: the choice holds while the same patterns are up to date.
   Way WayFor(std::size_t inserted, bool& lasting);
   void ReplacedByPattern(std::string_view work, const Rewrite& r);
-  void ReplacedByAutomaton(std::string_view work, const Rewrite& r);
-  void ReplacedByBits(std::string_view work, const Rewrite& r);
+  void ReplacedByAutomaton(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
+  void ReplacedByBits(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
   // Records a new occurrence found by the automaton.
   void Found(std::size_t index, std::size_t start) {
     NewOccurrences& fresh = new_[index];
@@ -241,6 +261,19 @@ class IncrementalMatcher {
   std::vector<std::uint64_t> bitsAbove_;  // bitsAbove_[i]: the bits of patterns [0, i)
   std::uint64_t firstBits_ = 0, lastBits_ = 0;  // each pattern's first and last letter
   std::uint8_t patternOfBit_[64] = {};
+  // What a pass of it needs that depends only on how many patterns are up
+  // to date: the bits where they start, a mask of those patterns, and how
+  // far before the rewrite their occurrences can begin.
+  struct BitsStep {
+    std::uint64_t starts = 0, upToDate = 0;
+    std::size_t back = 0;
+  };
+  BitsStep bitsStep_;
+  BitsStep BitsFor(std::size_t fresh) const {
+    const std::size_t longest = longestAbove_[fresh];
+    return {firstBits_ & bitsAbove_[fresh], fresh >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << fresh) - 1,
+            longest > 0 ? longest - 1 : 0};
+  }
 
   // What the last automaton pass found: valid where the stamp is stamp_.
   // Sized when an automaton is made.

@@ -94,7 +94,8 @@ void RunController::PerformStep(Work& work, const Selection& s) {
   const std::uint64_t revision = host_.WorkStringRevision();
   // The word may have been edited while the row was highlighted: the step
   // then acts where the pattern stands now.
-  const std::size_t match = finder_.PositionNow(s, work, revision);
+  const RuleFinder::Place place = finder_.PlaceNow(s, work, revision);
+  const std::size_t match = place.position;
   if (LengthAfter(*s.Rule, work, match) > kMaxWorkStringLength)
     throw RunError("Рабочая строка стала бы длиннее 64 МБ. Выполнение остановлено.");
   host_.AddStep(s.Row, *s.Rule, work, match);
@@ -104,7 +105,7 @@ void RunController::PerformStep(Work& work, const Selection& s) {
     loopRestart_ = LoopRestart::kNone;
   }
 
-  finder_.Rewrite(work, s, revision);
+  finder_.Rewrite(work, s, place);  // the host only read the word meanwhile
 
   ++stepCount_;
   ++rowFires_[static_cast<std::size_t>(s.Row)];  // sized by TakeUp for this reading of the table

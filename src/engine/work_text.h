@@ -61,8 +61,29 @@ class WorkText {
  private:
   // Up to this many letters are copied by a loop rather than a call.
   static constexpr std::size_t kShort = 16;
+  // At most kShort letters: two copies of a fixed size that overlap in the
+  // middle, so no loop and no call.
   static void Copy(char* to, std::string_view text) {
-    for (char c : text) *to++ = c;
+    const char* from = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8) {
+      Move<8>(to, from);
+      Move<8>(to + n - 8, from + n - 8);
+    } else if (n >= 4) {
+      Move<4>(to, from);
+      Move<4>(to + n - 4, from + n - 4);
+    } else if (n >= 2) {
+      Move<2>(to, from);
+      Move<2>(to + n - 2, from + n - 2);
+    } else if (n == 1) {
+      *to = *from;
+    }
+  }
+  template <std::size_t N>
+  static void Move(char* to, const char* from) {
+    char buffer[N];
+    std::memcpy(buffer, from, N);
+    std::memcpy(to, buffer, N);
   }
   // Whether `text` lies in the block (new letters taken from the word itself).
   bool Inside(std::string_view text) const {

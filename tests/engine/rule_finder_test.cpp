@@ -82,11 +82,15 @@ TEST(RuleFinder, WordReplacedWithANewRevisionIsSearchedAfresh) {
 TEST(RuleFinder, WordReplacedBetweenSelectionAndRewrite) {
   struct Case {
     const char* edited;
+    std::uint64_t revision;  // the word's revision after the edit
     std::size_t position;
     const char* after;
   } cases[] = {
-      {"abx", 0, "bax"},                  // the pattern moved
-      {"xyz", std::string::npos, "baxyz"},  // it vanished: the replacement goes in front
+      {"abx", 2, 0, "bax"},                  // the pattern moved
+      {"xyz", 2, std::string::npos, "baxyz"},  // it vanished: the replacement goes in front
+      // A host that changed the word's length without a new revision: the
+      // finder must not go on from what it knew of the old word.
+      {"abab", 1, 0, "baab"},
   };
   for (const Case& c : cases) {
     ProgramTable table = Table({{"ab", "ba"}, {"z", ""}});
@@ -95,11 +99,11 @@ TEST(RuleFinder, WordReplacedBetweenSelectionAndRewrite) {
     const Selection s = finder.Select(table, word, 1);
     ASSERT_EQ(s.Position, 1u);
     word = c.edited;  // during the wait before the step
-    EXPECT_EQ(finder.PositionNow(s, word, 2), c.position);
-    finder.Rewrite(word, s, 2);
+    EXPECT_EQ(finder.PositionNow(s, word, c.revision), c.position);
+    finder.Rewrite(word, s, c.revision);
     EXPECT_EQ(word, c.after);
     std::string same = word;
-    EXPECT_EQ(reference::Compare(finder, table, same, 100, 2), "") << c.edited;
+    EXPECT_EQ(reference::Compare(finder, table, same, 100, c.revision), "") << c.edited;
   }
 }
 
