@@ -269,6 +269,7 @@ class TMainForm : public QMainWindow, public RunHost {
   void ClearProtocol() override;
   void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) override;
   void RemoveLastStep() override;
+  RunRecord* Record() override { return &StepsRecord(); }
   void StartTimer(int intervalMs) override;
   void Sleep(int ms) override;
   void ProcessMessages(bool mayDefer) override;
@@ -287,10 +288,10 @@ class TMainForm : public QMainWindow, public RunHost {
   void CreateDebugMenu();
   // Enables the aids' commands as the run state and the record allow.
   void UpdateDebugCommands();
-  // The record of the run, kept by the protocol window; null without one.
-  ProtocolRecorder* RunRecord();
-  // Step back can undo the newest step: through the runner's history or the record.
-  bool CanStepBack();
+  // The record of the run: the protocol window's, shown or not, or, for a
+  // window made without one, its own.
+  ProtocolRecorder& StepsRecord();
+  std::unique_ptr<ProtocolRecorder> ownRecord_;
   // A command of "Отладка" was used: the status line appears the first time.
   void DebugCommandUsed();
   // The options of the menus, remembered in the settings.

@@ -87,36 +87,10 @@ std::optional<StepJump> ProtocolRecorder::JumpTarget(std::uint64_t step) {
   return target;
 }
 
-namespace {
-// Up to this many steps back, undoing them one by one in the runner's
-// history (about a microsecond each) costs less than a replay from the
-// record's checkpoint before the step.
-constexpr std::uint64_t kStepsBackInPlace = 1000;
-
-bool RecordHolds(RunController& runner, const ProtocolRecorder* record, std::uint64_t step) {
-  return record && record->StepCount() == runner.StepCount() && step < record->Recorded();
-}
-}  // namespace
-
-bool CanGoBackTo(RunController& runner, const ProtocolRecorder* record, std::uint64_t step) {
-  if (step >= runner.StepCount() || !runner.Unedited()) return false;
-  const std::uint64_t back = runner.StepCount() - step;
-  return (back <= runner.StepsBack() && runner.CanStepBack()) || RecordHolds(runner, record, step);
-}
-
-bool GoBackTo(RunController& runner, ProtocolRecorder* record, std::uint64_t step) {
-  if (!CanGoBackTo(runner, record, step)) return false;
-  const std::uint64_t back = runner.StepCount() - step;
-  if (back <= runner.StepsBack() && (back <= kStepsBackInPlace || !RecordHolds(runner, record, step))) {
-    while (runner.StepCount() > step && runner.CanStepBack()) runner.StepBackBtnClick();
-    return runner.StepCount() == step;
-  }
-  const std::optional<StepJump> target = record->JumpTarget(step);
-  if (!target) return false;
-  runner.JumpTo(*target);
-  if (runner.StepCount() != step) return false;  // it failed, and said why
-  record->TruncateTo(step);
-  return true;
+std::optional<RecordedStep> ProtocolRecorder::StepDid(std::uint64_t step) const {
+  const std::optional<StepRecord::Step> s = record_.RecentStep(step);
+  if (!s) return std::nullopt;
+  return RecordedStep{s->Row, s->Rule, s->Position, step > 0 && record_.BeginsSegment(step)};
 }
 
 std::size_t ProtocolRecorder::LineCount() const {

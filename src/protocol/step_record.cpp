@@ -371,11 +371,15 @@ StepRecord::Step StepRecord::Select(const Segment& seg, std::string_view word) c
   throw std::logic_error("no recorded row applies on replay");
 }
 
+std::optional<StepRecord::Step> StepRecord::RecentStep(std::uint64_t i) const {
+  const Entry* e = EntryAt(i);
+  if (!e) return std::nullopt;
+  const Rule& r = *rules_[e->rule];
+  return Step{r.row, &r.s, e->position == kFront ? npos : e->position};
+}
+
 StepRecord::Step StepRecord::StepAt(std::uint64_t i) {
-  if (const Entry* e = EntryAt(i)) {
-    const Rule& r = *rules_[e->rule];
-    return {r.row, &r.s, e->position == kFront ? npos : e->position};
-  }
+  if (const std::optional<Step> recent = RecentStep(i)) return *recent;
   return Select(SegmentOf(i), cache_);
 }
 

@@ -42,6 +42,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -103,6 +104,12 @@ class StepRecord {
   std::uint64_t Spacing() const { return spacing_; }
   // The first step that still has its eight bytes.
   std::uint64_t RecentFrom() const { return recentFrom_; }
+
+  // Step `i` while it has its eight bytes; nothing otherwise.
+  std::optional<Step> RecentStep(std::uint64_t i) const;
+  // Whether step `i` (< Recorded()) begins a segment: the word or the table
+  // may have been edited just before it.
+  bool BeginsSegment(std::uint64_t i) const { return SegmentOf(i).first == i; }
 
   // Step `i` (< Recorded()) and, in `word`, the word before it. Steps read
   // in ascending order cost one replayed step each.
