@@ -155,7 +155,7 @@ class TMainForm : public QMainWindow, public RunHost {
   RunController& Runner() { return runner_; }
   TzqFileMan& Document() { return zqFileMan1; }
   // The protocol's record (the protocol window must be set).
-  const ProtocolRecorder& Protocol() const { return ProtocolWin->Record(); }
+  const ProtocolRecorder& Protocol() const { return StepsRecord(); }
   // The work string as the run sees it (CP1251); the field may show it a
   // moment later during a run at full speed.
   const std::string& WorkText() const { return work_; }
@@ -290,8 +290,8 @@ class TMainForm : public QMainWindow, public RunHost {
   void UpdateDebugCommands();
   // The record of the run: the protocol window's, shown or not, or, for a
   // window made without one, its own.
-  ProtocolRecorder& StepsRecord();
-  std::unique_ptr<ProtocolRecorder> ownRecord_;
+  ProtocolRecorder& StepsRecord() const;
+  mutable std::unique_ptr<ProtocolRecorder> ownRecord_;
   // A command of "Отладка" was used: the status line appears the first time.
   void DebugCommandUsed();
   // The options of the menus, remembered in the settings.

@@ -107,7 +107,7 @@ void TMainForm::WriteOption(const char* name, bool on) {
   registry_.WriteString(std::string(kSettingsKey) + "\\Options", name, on ? "1" : "0");
 }
 
-ProtocolRecorder& TMainForm::StepsRecord() {
+ProtocolRecorder& TMainForm::StepsRecord() const {
   if (ProtocolWin) return ProtocolWin->Record();
   if (!ownRecord_) ownRecord_ = std::make_unique<ProtocolRecorder>();
   return *ownRecord_;

@@ -25,6 +25,7 @@ class RecordingHost : public FakeRunHost {
     record.ClearProtocol();
   }
   void AddStep(int row, const Substitution& s, std::string_view before, std::size_t position) override {
+    ++added;
     if (keepSteps_) FakeRunHost::AddStep(row, s, before, position);
     record.AddStep(row, s, before, position, workRevision == lastWork_ && table.Revision() == lastTable_);
     lastWork_ = workRevision;
@@ -36,6 +37,7 @@ class RecordingHost : public FakeRunHost {
   }
   RunRecord* Record() override { return &record; }
   ProtocolRecorder record;
+  std::uint64_t added = 0;  // steps recorded, also those a rewind took back
 
  private:
   bool keepSteps_;
@@ -92,6 +94,15 @@ std::vector<Case> Cases() {
        [](Rig& rig) {
          for (int k = 0; k < 6; ++k) rig.ctl.StepBtnClick();  // the first highlights: five steps
          rig.host.EditWork("bbbbbaaa");
+         rig.StepToTheEnd();
+       },
+       6},
+      {"the word edited where the step before still reads the same",
+       {{"ba", "ab", ""}},
+       "bbbbaaaa",
+       [](Rig& rig) {
+         for (int k = 0; k < 6; ++k) rig.ctl.StepBtnClick();
+         rig.host.EditWork("abbbabab");  // "abbbabaa" with its last letter changed
          rig.StepToTheEnd();
        },
        6},
@@ -230,6 +241,48 @@ TEST(GoBack, PastTheRecentStepsOfALongRun) {
     ref.ctl.StepBtnClick();
   }
   same("stepped on");
+}
+
+// A loop the check finds some steps after its first repeat: the run goes
+// back to that repeat through the record, also for a word too long for the
+// check to keep its start (over 2 MiB), where without a record the run
+// would stay where the loop was found.
+TEST(GoBack, ALoopFoundLateIsRewoundThroughTheRecord) {
+  // The b walks left through the a's, then two rows swap it back and forth.
+  const TableRows rows{{"ab", "ba", ""}, {"ba", "ab", ""}};
+  const std::string small = std::string(300, 'a') + "b";
+  // The first repeat and the words and rows up to it, step by step with the check off.
+  Rig plain(rows, small, true, StepRecord::Limits{});
+  plain.ctl.SetLoopDetection(false);
+  std::vector<std::string> words{small};
+  LoopProof first;
+  for (std::uint64_t k = 1; first.Step == 0 && k < 10'000; ++k) {
+    if (plain.ctl.State().HighlightedRow < 0) plain.ctl.StepBtnClick();  // highlights the first row
+    plain.ctl.StepBtnClick();
+    for (std::uint64_t j = 0; j < words.size(); ++j)
+      if (words[j] == plain.host.work) first = LoopProof{k, j};
+    words.push_back(plain.host.work);
+  }
+  ASSERT_GT(first.Step, 0u);
+
+  for (const std::size_t prefix : {std::size_t{0}, std::size_t{3} << 20}) {
+    SCOPED_TRACE("a word of " + std::to_string(prefix + small.size()) + " letters");
+    const std::string lead(prefix, 'c');
+    Rig rig(rows, lead + small, false, StepRecord::Limits{});
+    rig.ctl.RunBtnClick();
+    ASSERT_TRUE(rig.ctl.LastLoop().has_value());
+    EXPECT_GT(rig.host.added, first.Step);  // found late: steps were taken back
+    EXPECT_EQ(*rig.ctl.LastLoop(), first);
+    EXPECT_EQ(rig.ctl.StepCount(), first.Step);
+    EXPECT_TRUE(rig.host.work == lead + words[first.Step]);
+    EXPECT_EQ(rig.host.record.Recorded(), first.Step);
+    EXPECT_EQ(rig.host.record.LineCount(), 2 * first.Step);
+    EXPECT_EQ(FiresNow(rig.ctl, rows.size()), FiresOf(plain.host.steps, first.Step, rows.size()));
+    EXPECT_EQ(rig.host.currentRow, RowOf(plain.host.steps[first.Step - 1]));
+    EXPECT_EQ(rig.ctl.State().HighlightedRow, -1);
+    EXPECT_EQ(rig.host.boxes, std::vector<std::string>{"info: " + LoopFoundMessage(first)});
+    ASSERT_EQ(rig.ctl.StepsBack(), 0u);
+  }
 }
 
 }  // namespace
