@@ -161,6 +161,8 @@ class TMainForm : public QMainWindow, public RunHost {
   const std::string& WorkText() const { return work_; }
   // How many passes of event processing the runs have made so far.
   long long EventPasses() const { return eventPasses_; }
+  // How long the last pass of a run at full speed took, in nanoseconds.
+  qint64 LastPassNs() const { return lastPassNs_; }
 
   // ---- commands and events
   void NewBtnClick();
@@ -354,6 +356,7 @@ class TMainForm : public QMainWindow, public RunHost {
   qint64 lastClockNs_ = 0;         // sincePass_ at the last reading
   qint64 passDueNs_ = 15'000'000;  // the next pass is due when sincePass_ reaches this
   long long eventPasses_ = 0;
+  qint64 lastPassNs_ = 0;
   bool closePending_ = false;
   // The dead rows of the table at revision deadRevision_, and by row the
   // index of a row's entry in deadRows_ (-1: the row can fire).

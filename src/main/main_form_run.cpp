@@ -247,6 +247,7 @@ void TMainForm::ProcessMessages(bool mayDefer) {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   --passDepth_;
   const qint64 pass = passStart >= 0 ? sincePass_.nsecsElapsed() - passStart : 0;
+  lastPassNs_ = pass;
   passDueNs_ = std::clamp(kPassIntervalNs - pass, kPassIntervalNs / 3, kPassIntervalNs);
   sincePass_.restart();
   lastClockNs_ = 0;

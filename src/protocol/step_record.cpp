@@ -1,8 +1,13 @@
 #include "protocol/step_record.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "platform/cp1251.h"
 #include "platform/long_string.h"
@@ -26,6 +31,25 @@ void CopyWord(std::string& to, std::string_view from) {
     ReserveLong(to, from.size());
   }
   to.assign(from);
+}
+
+// Makes the pages of a new block of `bytes` bytes present at once: touched
+// page by page during a run, half a megabyte of steps costs 128 page faults,
+// a good part of what recording a step costs. A system that does not know
+// the request leaves the faults as they were.
+void Populate(void* block, std::size_t bytes) {
+#if defined(__linux__)
+  constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, since Linux 5.14
+  constexpr std::uintptr_t kPage = 4096;
+  if (bytes < 16 * kPage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite);
+#else
+  (void)block;
+  (void)bytes;
+#endif
 }
 }  // namespace
 
@@ -187,6 +211,7 @@ void StepRecord::PushEntry(std::uint32_t rule, std::size_t position) {
   const std::uint64_t k = recorded_ - chunkBase_;
   if (k / chunk_ == chunks_.size()) {
     chunks_.push_back(std::make_unique_for_overwrite<Entry[]>(chunk_));
+    Populate(chunks_.back().get(), chunk_ * sizeof(Entry));
     recentBytes_ += chunk_ * sizeof(Entry);
   }
   chunks_[k / chunk_][k % chunk_] =
