@@ -1,6 +1,7 @@
 #include "protocol/step_record.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -21,6 +22,12 @@ constexpr std::size_t kCheckpointRecord = 96;
 constexpr std::uint64_t kStepReplayCost = 64;
 // Replaying from a checkpoint may cost this many copies of its word.
 constexpr std::uint64_t kReplayPerCopy = 4;
+
+// Entries per block: a power of two, so that finding a step's block is a
+// shift, not a division, on every step.
+std::size_t ChunkOf(const StepRecord::Limits& limits) {
+  return std::bit_ceil(std::max<std::size_t>(limits.ChunkSteps, 1));
+}
 
 std::string Cp1251(const std::string& utf8) { return cp1251::FromUtf8(utf8).value_or(std::string()); }
 
@@ -54,11 +61,12 @@ void Populate(void* block, std::size_t bytes) {
 }  // namespace
 
 StepRecord::StepRecord(const Limits& limits)
-    : limits_(limits), chunk_(std::max<std::size_t>(limits.ChunkSteps, 1)), spacing_(std::max<std::uint64_t>(limits.Spacing, 1)) {}
+    : limits_(limits), chunk_(ChunkOf(limits)), chunkShift_(std::countr_zero(chunk_)), spacing_(std::max<std::uint64_t>(limits.Spacing, 1)) {}
 
 void StepRecord::SetLimits(const Limits& limits) {
   limits_ = limits;
-  chunk_ = std::max<std::size_t>(limits.ChunkSteps, 1);
+  chunk_ = ChunkOf(limits);
+  chunkShift_ = std::countr_zero(chunk_);
   Clear();
 }
 
@@ -209,12 +217,12 @@ void StepRecord::BeginSegment(std::string_view word) {
 void StepRecord::PushEntry(std::uint32_t rule, std::size_t position) {
   if (chunks_.empty()) chunkBase_ = recentFrom_ = recorded_;
   const std::uint64_t k = recorded_ - chunkBase_;
-  if (k / chunk_ == chunks_.size()) {
+  if (k >> chunkShift_ == chunks_.size()) {
     chunks_.push_back(std::make_unique_for_overwrite<Entry[]>(chunk_));
     Populate(chunks_.back().get(), chunk_ * sizeof(Entry));
     recentBytes_ += chunk_ * sizeof(Entry);
   }
-  chunks_[k / chunk_][k % chunk_] =
+  chunks_[k >> chunkShift_][k & (chunk_ - 1)] =
       Entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
   // Over their share, the oldest steps lose their eight bytes.
   while (recentBytes_ > limits_.RecentBytes && chunks_.size() > 1) {
@@ -229,7 +237,7 @@ void StepRecord::PushEntry(std::uint32_t rule, std::size_t position) {
 const StepRecord::Entry* StepRecord::EntryAt(std::uint64_t i) const {
   if (i < recentFrom_ || i >= recorded_ || chunks_.empty()) return nullptr;
   const std::uint64_t k = i - chunkBase_;
-  return &chunks_[k / chunk_][k % chunk_];
+  return &chunks_[k >> chunkShift_][k & (chunk_ - 1)];
 }
 
 bool StepRecord::Fit() {

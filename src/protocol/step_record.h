@@ -62,7 +62,7 @@ class StepRecord {
     std::size_t Budget = kBudget;          // bytes for the whole record
     std::size_t RecentBytes = kBudget / 4;  // of which at most this for the recent steps' eight bytes
     std::uint64_t Spacing = 1u << 16;       // steps between checkpoints at the start
-    std::size_t ChunkSteps = 1u << 16;      // recent steps are kept and let go in blocks of this many
+    std::size_t ChunkSteps = 1u << 16;      // recent steps are kept and let go in blocks of this many (rounded up to a power of two)
     std::size_t BorrowFrom = 1u << 20;      // words of this length and longer are replayed without a copy
   };
 
@@ -191,7 +191,8 @@ class StepRecord {
   Step StepAt(std::uint64_t i);
 
   Limits limits_;
-  std::size_t chunk_;  // entries per chunk
+  std::size_t chunk_;  // entries per chunk, a power of two
+  int chunkShift_;     // its logarithm
   std::uint64_t steps_ = 0;
   std::uint64_t recorded_ = 0;
   std::string stopReason_;
