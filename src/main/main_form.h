@@ -329,7 +329,7 @@ class TMainForm : public QMainWindow, public RunHost {
   // close was asked for during the run.
   void AfterRunCommand();
   void SetWorkEditText(const std::string& text);
-  bool DeferViewChanges() const;
+  bool DeferViewChanges() const { return (runner_.LoopActive() && passDepth_ == 0) || goingToStep_; }
   bool goingToStep_ = false;  // GoToStep goes back: the views show where it ends
 
   Dialogs& dialogs_;

@@ -95,7 +95,6 @@ void TMainForm::AfterRunCommand() {
 
 const RuleSource& TMainForm::Rules() { return ProgrGrid->Model(); }
 
-bool TMainForm::DeferViewChanges() const { return (runner_.LoopActive() && passDepth_ == 0) || goingToStep_; }
 
 void TMainForm::WorkStringChanged() {
   workShown_ = false;
@@ -116,11 +115,13 @@ void TMainForm::MakeCurrentRow(int row) {
   // The row has just been highlighted: the place its pattern stands is
   // known for the word and the table as they are now.
   highlightRevision_ = workRevision_;
-  highlightTable_ = ProgrGrid->Model().Revision();
   if (DeferViewChanges()) {
+    // The table's revision is read when the row is shown: nothing can edit
+    // the table before that pass.
     pendingCurrentRow_ = row;
     return;
   }
+  highlightTable_ = ProgrGrid->Model().Revision();
   pendingCurrentRow_ = -1;
   ProgrGrid->SetCurrentCell(ProgrGrid->Col(), row);
 }
@@ -132,6 +133,7 @@ void TMainForm::FlushRunView() {
     workShown_ = true;
   }
   if (pendingCurrentRow_ >= 0) {
+    highlightTable_ = ProgrGrid->Model().Revision();
     const int row = pendingCurrentRow_;
     pendingCurrentRow_ = -1;
     ProgrGrid->SetCurrentCell(ProgrGrid->Col(), row);
@@ -193,7 +195,7 @@ void TMainForm::ClearProtocol() {
 void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
   stepRevision_ = workRevision_;  // the word the step's letters go into
   // The protocol window shows the step at the next FlushRunView.
-  const std::uint64_t work = WorkStringRevision(), table = Rules().Revision();
+  const std::uint64_t work = workRevision_, table = ProgrGrid->Model().Revision();
   StepsRecord().AddStep(row, s, workBefore, position, work == protocolWork_ && table == protocolTable_);
   protocolWork_ = work;
   protocolTable_ = table;

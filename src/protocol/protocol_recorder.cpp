@@ -52,8 +52,15 @@ void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view 
     return;
   }
   const std::size_t work = WorkLineLength(s, workBefore, position);
-  const std::size_t rule = StepLinesLength(row, s, workBefore, position) - work;
-  maxLength_ = std::max(maxLength_, static_cast<int>(std::min<std::size_t>(std::max(work, rule), INT_MAX)));
+  // A rule line's length follows from the row and the two words' lengths:
+  // the same as the last step's, mostly.
+  if (row != lengthRow_ || s.Pattern.size() != lengthPattern_ || s.Replacement.size() != lengthReplacement_) {
+    lengthRow_ = row;
+    lengthPattern_ = s.Pattern.size();
+    lengthReplacement_ = s.Replacement.size();
+    ruleLength_ = StepLinesLength(row, s, workBefore, position) - work;
+  }
+  maxLength_ = std::max(maxLength_, static_cast<int>(std::min<std::size_t>(std::max(work, ruleLength_), INT_MAX)));
   NoteChanged(2 * static_cast<std::int64_t>(record_.Recorded() - 1));
 }
 

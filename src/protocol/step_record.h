@@ -168,6 +168,11 @@ class StepRecord {
   void TakeBack();
   void EraseLastCheckpoint();
   std::uint32_t Intern(Segment& seg, int row, const Substitution& s, bool& conflict);
+  void Remember(const Substitution* source, int row, std::uint32_t rule) {
+    lastSource_ = source;
+    lastRow_ = row;
+    lastRule_ = rule;
+  }
   void BeginSegment(std::string_view word);
   void PushEntry(std::uint32_t rule, std::size_t position);
   void PopEntry();
@@ -200,6 +205,11 @@ class StepRecord {
   std::vector<std::unique_ptr<Rule>> rules_;
   std::size_t ruleBytes_ = 0;
   std::vector<Segment> segments_;
+  // The rule the newest step of the last segment interned, and the caller's
+  // substitution it came from (null: none).
+  const Substitution* lastSource_ = nullptr;
+  int lastRow_ = -1;
+  std::uint32_t lastRule_ = 0;
 
   std::deque<std::unique_ptr<Entry[]>> chunks_;  // entries of steps recentFrom_ .. recorded_-1
   std::uint64_t recentFrom_ = 0;
