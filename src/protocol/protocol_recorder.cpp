@@ -34,6 +34,7 @@ void ProtocolRecorder::ClearProtocol() {
   filled_ = UINT64_MAX;
   std::string().swap(ruleLine_);
   std::string().swap(workLine_);
+  std::vector<std::uint64_t>().swap(ruleWords_);
   ReturnFreeMemory();
   NoteChanged(0);
 }
@@ -52,15 +53,17 @@ void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view 
     return;
   }
   const std::size_t work = WorkLineLength(s, workBefore, position);
-  // A rule line's length follows from the row and the two words' lengths:
-  // the same as the last step's, mostly.
-  if (row != lengthRow_ || s.Pattern.size() != lengthPattern_ || s.Replacement.size() != lengthReplacement_) {
-    lengthRow_ = row;
-    lengthPattern_ = s.Pattern.size();
-    lengthReplacement_ = s.Replacement.size();
-    ruleLength_ = StepLinesLength(row, s, workBefore, position) - work;
+  // A rule line's length follows from the row and the lengths of its two
+  // words: counted once for each row as it reads.
+  const auto r = static_cast<std::size_t>(std::max(row, 0));
+  const std::uint64_t words = (std::uint64_t{s.Pattern.size()} << 32 | s.Replacement.size()) + 1;
+  std::size_t rule = 0;
+  if (r >= ruleWords_.size() || ruleWords_[r] != words) {
+    if (r >= ruleWords_.size()) ruleWords_.resize(r + 1, 0);
+    ruleWords_[r] = words;
+    rule = StepLinesLength(row, s, workBefore, position) - work;
   }
-  maxLength_ = std::max(maxLength_, static_cast<int>(std::min<std::size_t>(std::max(work, ruleLength_), INT_MAX)));
+  maxLength_ = std::max(maxLength_, static_cast<int>(std::min<std::size_t>(std::max(work, rule), INT_MAX)));
   NoteChanged(2 * static_cast<std::int64_t>(record_.Recorded() - 1));
 }
 

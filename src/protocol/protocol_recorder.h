@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/run_controller.h"
 #include "engine/step_jump.h"
@@ -129,9 +130,9 @@ class ProtocolRecorder : public RunRecord {
   mutable StepRecord record_;
   std::uint64_t stoppedAt_ = 0;  // the step at which recording stopped
   int maxLength_ = 0;
-  // The rule line's length for this row and these lengths of its words.
-  int lengthRow_ = -1;
-  std::size_t lengthPattern_ = 0, lengthReplacement_ = 0, ruleLength_ = 0;
+  // By row, the lengths of its words when its rule line was last counted
+  // in maxLength_ (pattern's << 32 | replacement's, plus 1; 0: never).
+  std::vector<std::uint64_t> ruleWords_;
   int changedFrom_ = -1;
   // The lines of one step, as Fill built them last.
   mutable std::uint64_t filled_ = UINT64_MAX;

@@ -78,7 +78,6 @@ void StepRecord::Clear() {
   rules_.shrink_to_fit();
   ruleBytes_ = 0;
   segments_.clear();
-  Remember(nullptr, -1, 0);
   segments_.shrink_to_fit();
   chunks_.clear();
   chunks_.shrink_to_fit();
@@ -111,15 +110,15 @@ void StepRecord::Stop(std::string why) {
 
 std::uint32_t StepRecord::Intern(Segment& seg, int row, const Substitution& s, bool& conflict) {
   conflict = false;
-  // The substitution the last step of this segment fired, as the caller
-  // holds it: the same one again needs no comparison, since the caller
-  // starts a segment whenever its table changes.
-  if (&s == lastSource_ && row == lastRow_) return lastRule_;
   const auto r = static_cast<std::size_t>(std::max(row, 0));
+  // The substitution the caller fired this row with before in this segment:
+  // the same one again needs no comparison, since the caller starts a
+  // segment whenever its table changes.
+  if (r < seg.sources.size() && seg.sources[r] == &s) return static_cast<std::uint32_t>(seg.byRow[r]);
   if (r < seg.byRow.size() && seg.byRow[r] >= 0) {
     const Rule& known = *rules_[static_cast<std::size_t>(seg.byRow[r])];
     if (known.s.Pattern == s.Pattern && known.s.Replacement == s.Replacement && known.s.Terminal == s.Terminal) {
-      Remember(&s, row, static_cast<std::uint32_t>(seg.byRow[r]));
+      if (r < seg.sources.size()) seg.sources[r] = &s;
       return static_cast<std::uint32_t>(seg.byRow[r]);
     }
     // The row reads otherwise than before: the table changed unannounced.
@@ -138,7 +137,8 @@ std::uint32_t StepRecord::Intern(Segment& seg, int row, const Substitution& s, b
                                    [&](std::uint32_t k, int rowNo) { return rules_[k]->row < rowNo; });
   seg.rules.insert(at, index);
   ruleBytes_ += sizeof(std::uint32_t);
-  Remember(&s, row, index);
+  seg.sources.resize(seg.byRow.size(), nullptr);
+  seg.sources[r] = &s;
   return index;
 }
 
@@ -210,15 +210,15 @@ void StepRecord::GiveBack() {
 }
 
 void StepRecord::BeginSegment(std::string_view word) {
-  Remember(nullptr, -1, 0);
   if (!segments_.empty() && segments_.back().first == recorded_) {
     // A segment whose steps were all taken back: the new one takes its place.
     Segment& seg = segments_.back();
     ruleBytes_ -= std::min(ruleBytes_, seg.byRow.size() * sizeof(std::int32_t) + seg.rules.size() * 4);
     seg.rules.clear();
     seg.byRow.clear();
+    seg.sources.clear();
   } else {
-    segments_.push_back(Segment{recorded_, {}, {}});
+    segments_.push_back(Segment{recorded_, {}, {}, {}});
   }
   PutCheckpoint(recorded_, word, true);
 }
@@ -340,7 +340,6 @@ void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBe
       TakeBack();
       while (!checkpoints_.empty() && checkpoints_.rbegin()->first >= recorded_) EraseLastCheckpoint();
       if (!segments_.empty() && segments_.back().first == recorded_) segments_.pop_back();
-      Remember(nullptr, -1, 0);
       Stop("запись заняла " + BudgetText());
     }
   } catch (const std::bad_alloc&) {
@@ -394,7 +393,8 @@ void StepRecord::TakeBack() {
   // The word before the step taken back stays a checkpoint: it is the word now.
   while (!checkpoints_.empty() && checkpoints_.rbegin()->first > recorded_) EraseLastCheckpoint();
   while (segments_.size() > 1 && segments_.back().first > recorded_) segments_.pop_back();
-  Remember(nullptr, -1, 0);
+  // The step made again may come with other substitutions: they are compared.
+  if (!segments_.empty()) segments_.back().sources.clear();
   while (!inexact_.empty() && inexact_.back() >= recorded_) inexact_.pop_back();
   if (cacheValid_ && cacheStep_ > recorded_) cacheValid_ = false;
 }
@@ -553,7 +553,7 @@ void StepRecord::TruncateTo(std::uint64_t n) {
   while (!checkpoints_.empty() && checkpoints_.rbegin()->first > n) EraseLastCheckpoint();
   const std::size_t segments = segments_.size();
   while (segments_.size() > 1 && segments_.back().first > n) segments_.pop_back();
-  Remember(nullptr, -1, 0);
+  if (!segments_.empty()) segments_.back().sources.clear();
   breakNext_ = breakNext_ || segments_.size() != segments;
   while (!inexact_.empty() && inexact_.back() >= n) inexact_.pop_back();
   if (cacheValid_ && cacheStep_ > n) cacheValid_ = false;

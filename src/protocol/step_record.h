@@ -84,7 +84,8 @@ class StepRecord {
   void SetLimits(const Limits& limits);
   // Records a step: row `row`, read as `s`, rewrites `workBefore` at
   // `position` (npos: in front). `continues`: the word is the one the
-  // previous step left and the table has not changed since; otherwise (and
+  // previous step left and the table has not changed since (a substitution
+  // passed again for a row, as the same object, reads as before); otherwise (and
   // for a word of another length than the last step left) the step begins
   // a segment. After recording stopped, only counts the step.
   void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position, bool continues);
@@ -150,6 +151,7 @@ class StepRecord {
     std::uint64_t first;              // its first step
     std::vector<std::uint32_t> rules;  // rule indices, by row
     std::vector<std::int32_t> byRow;   // row -> rule index, -1: none
+    std::vector<const Substitution*> sources;  // row -> the caller's substitution it came from
   };
   struct Checkpoint {
     std::string word;  // empty while the replay borrows it
@@ -168,11 +170,6 @@ class StepRecord {
   void TakeBack();
   void EraseLastCheckpoint();
   std::uint32_t Intern(Segment& seg, int row, const Substitution& s, bool& conflict);
-  void Remember(const Substitution* source, int row, std::uint32_t rule) {
-    lastSource_ = source;
-    lastRow_ = row;
-    lastRule_ = rule;
-  }
   void BeginSegment(std::string_view word);
   void PushEntry(std::uint32_t rule, std::size_t position);
   void PopEntry();
@@ -205,11 +202,6 @@ class StepRecord {
   std::vector<std::unique_ptr<Rule>> rules_;
   std::size_t ruleBytes_ = 0;
   std::vector<Segment> segments_;
-  // The rule the newest step of the last segment interned, and the caller's
-  // substitution it came from (null: none).
-  const Substitution* lastSource_ = nullptr;
-  int lastRow_ = -1;
-  std::uint32_t lastRule_ = 0;
 
   std::deque<std::unique_ptr<Entry[]>> chunks_;  // entries of steps recentFrom_ .. recorded_-1
   std::uint64_t recentFrom_ = 0;
