@@ -43,7 +43,8 @@ class CountingForm : public TMainForm {
   // The worst wait in this thread's processor time, which leaves out the
   // turns other processes of a shared machine take meanwhile (read at the
   // end of each pass only: reading it costs a system call). The wall clock
-  // is read at every call, which costs the run some of its speed.
+  // is read only after a pass too: the gap is the time since the last pass
+  // ended less the pass the window itself timed.
   double MaxWaitCpuMs = 0;
 
   void Reset() {
@@ -61,11 +62,11 @@ class CountingForm : public TMainForm {
   }
   void ProcessMessages(bool mayDefer) override {
     // The gap is the work done since the last pass ended: input waits that long.
-    const double sinceLast = static_cast<double>(lastPass_.nsecsElapsed()) / 1e6;
     const long long before = EventPasses();
     TMainForm::ProcessMessages(mayDefer);
     if (EventPasses() != before) {
-      const double passMs = static_cast<double>(lastPass_.nsecsElapsed()) / 1e6 - sinceLast;
+      const double passMs = static_cast<double>(LastPassNs()) / 1e6;
+      const double sinceLast = static_cast<double>(lastPass_.nsecsElapsed()) / 1e6 - passMs;
       const double cpu = ThreadCpuMs();
       MaxWaitCpuMs = std::max(MaxWaitCpuMs, cpu - lastPassCpu_);
       lastPassCpu_ = cpu;

@@ -260,8 +260,11 @@ void BM_Protocol_Runaway(benchmark::State& state) {
 
 // Go-to-step and Step back in the window, the protocol shown: after a run of
 // `steps` steps of two rows handing a letter back and forth at "Очень
-// быстро", steps far back in turn (each further back than the one before),
-// then Shift+F8 a few times; each timed until the window has painted it.
+// быстро", Shift+F8 a few times at the end of the run (the steps undone from
+// their eight bytes), then steps far back in turn (each further back than
+// the one before), then Shift+F8 a few times there (each a jump: the steps
+// there have lost their eight bytes); each timed until the window has
+// painted it.
 void BM_GoToStepInWindow(benchmark::State& state) {
   for (auto _ : state) {
     FakeDialogs dialogs;
@@ -298,6 +301,19 @@ void BM_GoToStepInWindow(benchmark::State& state) {
         std::abort();
       }
     };
+    const int backs = 20;
+    double worstNear = 0, sumNear = 0, commandNear = 0;
+    for (int k = 0; k < backs; ++k) {
+      const std::uint64_t n = form.Runner().StepCount() - 1;
+      const double ms = timed([&] {
+        const auto t0 = Clock::now();
+        form.StepBackMI->trigger();
+        commandNear += Seconds(Clock::now() - t0) * 1e3;  // without the paint
+      });
+      check(n);
+      worstNear = std::max(worstNear, ms);
+      sumNear += ms;
+    }
     const int jumps = 10;
     double worst = 0, sum = 0;
     for (int k = 0; k < jumps; ++k) {
@@ -308,7 +324,6 @@ void BM_GoToStepInWindow(benchmark::State& state) {
       sum += ms;
     }
     double worstBack = 0, sumBack = 0;
-    const int backs = 20;
     for (int k = 0; k < backs; ++k) {
       const std::uint64_t n = form.Runner().StepCount() - 1;
       const double ms = timed([&] { form.StepBackMI->trigger(); });
@@ -322,6 +337,9 @@ void BM_GoToStepInWindow(benchmark::State& state) {
     state.counters["mean_ms"] = sum / jumps;
     state.counters["step_back_worst_ms"] = worstBack;
     state.counters["step_back_mean_ms"] = sumBack / backs;
+    state.counters["step_back_at_end_worst_ms"] = worstNear;
+    state.counters["step_back_at_end_mean_ms"] = sumNear / backs;
+    state.counters["step_back_at_end_unpainted_mean_ms"] = commandNear / backs;
   }
 }
 

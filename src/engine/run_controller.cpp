@@ -162,6 +162,16 @@ LoopProof RunController::EarliestRepeat(LoopProof proof) {
   const std::uint64_t period = proof.Period();
   const std::uint64_t base = loop_.Base();
   std::uint64_t m = proof.RepeatOf;
+  if (const RunRecord* record = WholeRecord()) {
+    // The host's record says what the recent steps did. Back past an edit
+    // the word before a step is no word of the run.
+    for (;; --m) {
+      if (m == 0) return {m + period, m};
+      const std::optional<RecordedStep> a = record->StepDid(m - 1), b = record->StepDid(m + period - 1);
+      if (!a || !b) break;  // older than the record has at hand: found as below
+      if (a->AfterEdit || b->AfterEdit || a->Row != b->Row || a->Position != b->Position) return {m + period, m};
+    }
+  }
   const std::uint64_t oldest = stepCount_ - history_.Size();  // the history holds the steps after this one
   if (oldest <= base || !loop_.Start()) {
     // The history goes back to the last edit, also past a restart of the
@@ -199,15 +209,19 @@ void RunController::RewindTo(std::uint64_t step) {
     RewindTo(host_.WorkString(), step);
 }
 
-// Back from the step where the loop was found to the step its proof names:
-// the steps between are undone as Step back undoes them, or, without a
-// history, the word is found by running the steps from the check's start
-// once more. Without either (a word too long to keep) the run stays where
-// it is, and so does the proof.
+// Back from the step where the loop was found to the step its proof names,
+// as going back to a step goes: through the host's record, or through the
+// history. Without either the word is found by running the steps from the
+// check's start once more; without that too (a word too long to keep) the
+// run stays where it is, and so does the proof.
 template <class Work>
 void RunController::RewindTo(Work& work, std::uint64_t step) {
   const LoopProof proof = *lastLoop_;
-  if (keepHistory_) {
+  if (RunRecord* record = host_.Record(); record && record->StepCount() == stepCount_ && step < record->Recorded()) {
+    // The current row is the one that fired last, as after a run stopped there.
+    if (GoBack(work, step) && step > 0)
+      if (const std::optional<RecordedStep> last = record->StepDid(step - 1)) host_.MakeCurrentRow(last->Row);
+  } else if (keepHistory_) {
     while (stepCount_ > step && history_.Size() >= stepCount_ - step) StepBack(work);
     // The current row is the one that fired last, as after a run stopped there.
     if (!history_.Empty()) host_.MakeCurrentRow(history_.Last().Row);
@@ -233,6 +247,8 @@ void RunController::RewindTo(Work& work, std::uint64_t step) {
 void RunController::BeginRecord() {
   host_.ClearProtocol();
   history_.Clear();
+  if (host_.Record()) keepHistory_ = false;  // the host's record is the only one
+  brokenAt_ = kNever;
   stepCount_ = 0;
   rowFires_.clear();
   knownLoop_.reset();
@@ -249,7 +265,7 @@ void RunController::SetLoopDetection(bool on) {
 }
 
 void RunController::SetStepHistory(bool on) {
-  keepHistory_ = on;
+  keepHistory_ = on && !host_.Record();
   if (!on) history_.Clear();
 }
 
@@ -257,45 +273,114 @@ std::uint64_t RunController::RowFireCount(int row) const {
   return row >= 0 && static_cast<std::size_t>(row) < rowFires_.size() ? rowFires_[static_cast<std::size_t>(row)] : 0;
 }
 
-bool RunController::CanStepBack() {
-  if (loopActive_ || history_.Empty()) return false;
-  return finder_.Parsed(host_.Rules()) && Continuing(host_.WorkStringRevision(), Word().size());
+RunRecord* RunController::WholeRecord() const {
+  RunRecord* record = host_.Record();
+  return record && record->StepCount() == stepCount_ && record->Recorded() == stepCount_ ? record : nullptr;
 }
 
+std::optional<RecordedStep> RunController::LastStep() const {
+  if (!history_.Empty()) {
+    const StepHistory::Step last = history_.Last();
+    return RecordedStep{last.Row, last.Rule, last.Position};
+  }
+  if (const RunRecord* record = WholeRecord(); record && stepCount_ > 0) return record->StepDid(stepCount_ - 1);
+  return std::nullopt;
+}
+
+bool RunController::CanGoBackTo(std::uint64_t step) {
+  if (step >= stepCount_ || !Unedited()) return false;
+  if (const RunRecord* record = host_.Record()) return record->StepCount() == stepCount_ && step < record->Recorded();
+  return stepCount_ - step <= history_.Size();
+}
+
+bool RunController::CanStepBack() { return stepCount_ > 0 && CanGoBackTo(stepCount_ - 1); }
+
 void RunController::StepBackBtnClick() {
-  if (!CanStepBack()) return;
-  if (WorkText* buffer = Buffer())
-    StepBack(*buffer);
-  else
-    StepBack(host_.WorkString());
+  if (CanStepBack()) GoBack(stepCount_ - 1);
+}
+
+bool RunController::GoBackTo(std::uint64_t step) { return CanGoBackTo(step) && GoBack(step); }
+
+bool RunController::GoBack(std::uint64_t step) {
+  if (WorkText* buffer = Buffer()) return GoBack(*buffer, step);
+  return GoBack(host_.WorkString(), step);
+}
+
+namespace {
+// Up to this many steps back, undoing them one by one (about a microsecond
+// each) costs less than a jump, which replays from the record's checkpoint
+// before the step.
+constexpr std::uint64_t kStepsBackInPlace = 1000;
+}  // namespace
+
+template <class Work>
+bool RunController::GoBack(Work& work, std::uint64_t step) {
+  RunRecord* record = host_.Record();
+  if (!record) {
+    while (stepCount_ > step && history_.Size() >= stepCount_ - step) StepBack(work);
+    return stepCount_ == step;
+  }
+  if (stepCount_ - step <= kStepsBackInPlace) {
+    Undo undo = Undo::kDone;
+    while (stepCount_ > step && undo == Undo::kDone) undo = UndoNewest(work);
+    if (undo == Undo::kFailed) return false;
+    if (stepCount_ == step) return true;
+  }
+  if (step >= record->Recorded()) return false;
+  // Whether the step after the one gone to can be undone in place: read
+  // before the record drops it.
+  const std::optional<RecordedStep> at = record->StepDid(step);
+  const std::optional<StepJump> target = record->JumpTarget(step);
+  if (!target) return false;
+  JumpTo(work, *target);
+  if (stepCount_ != step) return false;  // it failed, and said why
+  record->TruncateTo(step);
+  if (at && !at->AfterEdit) brokenAt_ = kNever;
+  return true;
+}
+
+template <class Work>
+RunController::Undo RunController::UndoNewest(Work& work) {
+  const RunRecord* record = WholeRecord();
+  if (!record || stepCount_ == 0 || brokenAt_ == stepCount_) return Undo::kNotHere;
+  const std::optional<RecordedStep> step = record->StepDid(stepCount_ - 1);
+  if (!step) return Undo::kNotHere;
+  const Undo undo = UndoStep(work, step->Row, *step->Rule, step->Position, false);
+  // Undone, a step that followed an edit leaves the edited word.
+  if (undo == Undo::kDone) brokenAt_ = step->AfterEdit ? stepCount_ : kNever;
+  return undo;
 }
 
 template <class Work>
 void RunController::StepBack(Work& work) {
   const StepHistory::Step step = history_.Last();
-  const Substitution& rule = *step.Rule;
-  const bool front = step.Position == StepHistory::npos;
-  const std::size_t p = front ? 0 : step.Position;
+  // The history went wrong: it is dropped rather than trusted.
+  if (UndoStep(work, step.Row, *step.Rule, step.Position, true) == Undo::kNotHere) history_.Clear();
+}
+
+template <class Work>
+RunController::Undo RunController::UndoStep(Work& work, int row, const Substitution& rule, std::size_t position,
+                                            bool fromHistory) {
+  const bool front = position == std::string::npos;
+  const std::size_t p = front ? 0 : position;
   const std::size_t inserted = rule.Replacement.size();
-  // The word holds the step's replacement where it acted, unless the
-  // history went wrong: then it is dropped rather than trusted.
+  // The word holds the step's replacement where it acted.
   const std::string_view now(work);
-  if (p > now.size() || now.size() - p < inserted || now.substr(p, inserted) != rule.Replacement) {
-    history_.Clear();
-    return;
-  }
+  if (p > now.size() || now.size() - p < inserted || now.substr(p, inserted) != rule.Replacement)
+    return Undo::kNotHere;
+  Undo undo = Undo::kDone;
   state_.Stopped = false;
   try {
     // The row that fired is highlighted while its step is undone, as while it is performed.
     UnhighlightRow();
-    state_.HighlightedAt = step.Position;
+    state_.HighlightedAt = position;
     state_.HighlightedLength = front ? 0 : rule.Pattern.size();
-    HighlightRow(step.Row);
+    HighlightRow(row);
     finder_.Replace(work, p, inserted, front ? std::string_view() : std::string_view(rule.Pattern),
                     host_.WorkStringRevision());
-    history_.Pop();
+    if (fromHistory) history_.Pop();
     --stepCount_;
-    --rowFires_[static_cast<std::size_t>(step.Row)];
+    --rowFires_[static_cast<std::size_t>(row)];
     traceLength_ = work.size();
     // The check goes on from the word before the step, unless it saved a later one.
     if (loopRestart_ != LoopRestart::kNone ||
@@ -306,8 +391,10 @@ void RunController::StepBack(Work& work) {
     host_.RemoveLastStep();
   } catch (const std::exception& e) {
     GoingBackFailed(e);
+    undo = Undo::kFailed;
   }
   AfterGoingBack();
+  return undo;
 }
 
 void RunController::GoingBackFailed(const std::exception& e) {
@@ -364,6 +451,7 @@ void RunController::JumpTo(Work& work, const StepJump& target) {
       knownLoop_.reset();
     }
     stepCount_ = target.Step;
+    brokenAt_ = stepCount_;  // the step after it, gone, may have followed an edit
     std::vector<std::uint64_t> fires = target.RowFires;
     if (fires.size() < rowFires_.size()) fires.resize(rowFires_.size(), 0);
     rowFires_ = std::move(fires);

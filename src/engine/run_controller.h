@@ -14,9 +14,13 @@
 // record from there, as Run does from any highlighted row. An edit of the
 // table or of the word (anything but the loop's own steps) ends the history
 // at once: the record goes on, but the steps before the edit can no longer
-// be undone through it, and the loop check starts over. A host that keeps
-// the whole record of the run (the protocol) goes back to any of its steps,
-// also past the history and past an edit, with JumpTo.
+// be undone through it, and the loop check starts over.
+//
+// A host that keeps the whole record of the run (the main window, in its
+// protocol: RunHost::Record) is the only record: step back, going to a
+// step and the loop check's way back to a loop's first repeat read it, also
+// past an edit, and the controller keeps no history of its own (the host
+// turns it off). A host without one steps back through that history.
 
 #include <cstddef>
 #include <cstdint>
@@ -86,9 +90,17 @@ class RunController {
   // Step back: undoes the newest step of the record (see above). Does
   // nothing unless CanStepBack.
   void StepBackBtnClick();
-  // No loop is active, the history holds a step, and neither the table nor
-  // the word has changed since it was recorded.
+  // CanGoBackTo the step before the newest.
   bool CanStepBack();
+  // Goes back to step `step` of the record, as that many step backs would:
+  // a few steps are undone one by one from what the record says they did,
+  // any other is jumped to (JumpTo) from the host's record, whatever the
+  // distance. False, with nothing changed, unless CanGoBackTo.
+  bool GoBackTo(std::uint64_t step);
+  // No loop is active, `step` lies before the newest, neither the word nor
+  // the table has changed since the record's last step, and the host's
+  // record (or, without one, the history) holds the step.
+  bool CanGoBackTo(std::uint64_t step);
   // No loop is active, a step was made, and neither the table nor the word
   // has changed since the record's last step: the word is the one the
   // record's steps left.
@@ -101,12 +113,11 @@ class RunController {
   // history keeps the steps before it where it held them. For a step far
   // back this costs no more than a step near it.
   void JumpTo(const StepJump& target);
-  // How many steps Step back can undo now (the history's length; an edit
-  // since the last step is only seen by CanStepBack).
+  // How many steps the history holds.
   std::size_t StepsBack() const { return history_.Size(); }
   // Keeping the history costs eight bytes a step (at most 64 MiB: older
-  // steps are forgotten). On by default; a host that never steps back turns
-  // it off.
+  // steps are forgotten). On by default; a host that never steps back, or
+  // keeps a record of its own, turns it off.
   void SetStepHistory(bool on);
   // The history's limit in steps (see StepHistory::SetMaxSteps).
   void SetStepHistoryLimit(std::size_t steps) { history_.SetMaxSteps(steps); }
@@ -141,11 +152,9 @@ class RunController {
   // protocol stand at the step the proof names. Reaching that step again
   // in the same record (after a step back) names the same loop at once.
   const std::optional<LoopProof>& LastLoop() const { return lastLoop_; }
-  // The newest step of the record while the history holds it.
-  std::optional<StepHistory::Step> LastStep() const {
-    if (history_.Empty()) return std::nullopt;
-    return history_.Last();
-  }
+  // The newest step of the record, while the history or the host's
+  // record has it at hand.
+  std::optional<RecordedStep> LastStep() const;
 
   // Stops the active run without its end box: for closing the window mid-run.
   void AbortRun();
@@ -173,6 +182,21 @@ class RunController {
   void PerformStep(Work& work, const Selection& s);
   template <class Work>
   void StepBack(Work& work);
+  enum class Undo { kDone, kNotHere, kFailed };
+  // Undoes the newest step, which row `row`, read as `rule`, made at
+  // `position`: kNotHere, with nothing changed, where the word does not hold
+  // its replacement there.
+  template <class Work>
+  Undo UndoStep(Work& work, int row, const Substitution& rule, std::size_t position, bool fromHistory);
+  // Undoes the newest step from what the host's record says it did.
+  template <class Work>
+  Undo UndoNewest(Work& work);
+  // The host's record while it holds every step of this record.
+  RunRecord* WholeRecord() const;
+  // GoBackTo without asking: also from inside a run, for the loop check.
+  bool GoBack(std::uint64_t step);
+  template <class Work>
+  bool GoBack(Work& work, std::uint64_t step);
   template <class Work>
   void JumpTo(Work& work, const StepJump& target);
   // After a step back or a jump: Stop removes the highlight, as in a step
@@ -223,6 +247,11 @@ class RunController {
   std::optional<LoopProof> lastLoop_;
   std::optional<LoopProof> knownLoop_;  // the record's loop, found before a step back
   std::uint64_t editedAt_ = 0;  // the step that rewrote the word or table last edited (0: none)
+  // At this step count the word need not be the one the record's newest
+  // step left (it is the word before a step that followed an edit), so that
+  // step is not undone in place.
+  static constexpr std::uint64_t kNever = UINT64_MAX;
+  std::uint64_t brokenAt_ = kNever;
 };
 
 }  // namespace divere

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/rule_source.h"
+#include "engine/step_jump.h"
 #include "engine/substitution.h"
 #include "engine/work_text.h"
 
@@ -59,6 +60,10 @@ class RunHost {
   // Step back: the step added last (and not removed yet) is taken out of the
   // protocol. A host without a protocol ignores it.
   virtual void RemoveLastStep() {}
+  // The host's record of every step since ClearProtocol, if it keeps one:
+  // going back then reads it, and the run controller keeps no history of
+  // its own for that.
+  virtual RunRecord* Record() { return nullptr; }
 
   // Starts the pacing timer with an interval; its tick must call
   // RunController::RunTimerTimer.

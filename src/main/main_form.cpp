@@ -434,6 +434,7 @@ void TMainForm::FormCreate() {
   // StopBtn shares RunBtn's place.
   StopBtn->move(RunBtn->pos());
   runner_.SetRunInterval(500);
+  runner_.SetStepHistory(false);  // the record of the run is the only one
   // The options of the menus as the user left them; at the first start the
   // loop check and the marks in the work string are on, the status line hidden.
   LoopCheckMI->setChecked(ReadOption("LoopCheck").value_or(true));

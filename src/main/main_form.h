@@ -155,12 +155,14 @@ class TMainForm : public QMainWindow, public RunHost {
   RunController& Runner() { return runner_; }
   TzqFileMan& Document() { return zqFileMan1; }
   // The protocol's record (the protocol window must be set).
-  const ProtocolRecorder& Protocol() const { return ProtocolWin->Record(); }
+  const ProtocolRecorder& Protocol() const { return StepsRecord(); }
   // The work string as the run sees it (CP1251); the field may show it a
   // moment later during a run at full speed.
   const std::string& WorkText() const { return work_; }
   // How many passes of event processing the runs have made so far.
   long long EventPasses() const { return eventPasses_; }
+  // How long the last pass of a run at full speed took, in nanoseconds.
+  qint64 LastPassNs() const { return lastPassNs_; }
 
   // ---- commands and events
   void NewBtnClick();
@@ -269,6 +271,7 @@ class TMainForm : public QMainWindow, public RunHost {
   void ClearProtocol() override;
   void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) override;
   void RemoveLastStep() override;
+  RunRecord* Record() override { return &StepsRecord(); }
   void StartTimer(int intervalMs) override;
   void Sleep(int ms) override;
   void ProcessMessages(bool mayDefer) override;
@@ -287,10 +290,10 @@ class TMainForm : public QMainWindow, public RunHost {
   void CreateDebugMenu();
   // Enables the aids' commands as the run state and the record allow.
   void UpdateDebugCommands();
-  // The record of the run, kept by the protocol window; null without one.
-  ProtocolRecorder* RunRecord();
-  // Step back can undo the newest step: through the runner's history or the record.
-  bool CanStepBack();
+  // The record of the run: the protocol window's, shown or not, or, for a
+  // window made without one, its own.
+  ProtocolRecorder& StepsRecord() const;
+  mutable std::unique_ptr<ProtocolRecorder> ownRecord_;
   // A command of "Отладка" was used: the status line appears the first time.
   void DebugCommandUsed();
   // The options of the menus, remembered in the settings.
@@ -326,7 +329,7 @@ class TMainForm : public QMainWindow, public RunHost {
   // close was asked for during the run.
   void AfterRunCommand();
   void SetWorkEditText(const std::string& text);
-  bool DeferViewChanges() const;
+  bool DeferViewChanges() const { return (runner_.LoopActive() && passDepth_ == 0) || goingToStep_; }
   bool goingToStep_ = false;  // GoToStep goes back: the views show where it ends
 
   Dialogs& dialogs_;
@@ -353,6 +356,7 @@ class TMainForm : public QMainWindow, public RunHost {
   qint64 lastClockNs_ = 0;         // sincePass_ at the last reading
   qint64 passDueNs_ = 15'000'000;  // the next pass is due when sincePass_ reaches this
   long long eventPasses_ = 0;
+  qint64 lastPassNs_ = 0;
   bool closePending_ = false;
   // The dead rows of the table at revision deadRevision_, and by row the
   // index of a row's entry in deadRows_ (-1: the row can fire).

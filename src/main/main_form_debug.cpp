@@ -68,7 +68,7 @@ void TMainForm::CreateDebugMenu() {
 
 void TMainForm::UpdateDebugCommands() {
   if (!StepBackMI) return;
-  StepBackMI->setEnabled(runner_.Controls().RunBtnVisible && !runner_.LoopActive() && CanStepBack());
+  StepBackMI->setEnabled(runner_.Controls().RunBtnVisible && !runner_.LoopActive() && runner_.CanStepBack());
   ClearBreakpointsMI->setEnabled(!runner_.Breakpoints().Empty());
 }
 
@@ -107,10 +107,10 @@ void TMainForm::WriteOption(const char* name, bool on) {
   registry_.WriteString(std::string(kSettingsKey) + "\\Options", name, on ? "1" : "0");
 }
 
-ProtocolRecorder* TMainForm::RunRecord() { return ProtocolWin ? &ProtocolWin->Record() : nullptr; }
-
-bool TMainForm::CanStepBack() {
-  return runner_.StepCount() > 0 && CanGoBackTo(runner_, RunRecord(), runner_.StepCount() - 1);
+ProtocolRecorder& TMainForm::StepsRecord() const {
+  if (ProtocolWin) return ProtocolWin->Record();
+  if (!ownRecord_) ownRecord_ = std::make_unique<ProtocolRecorder>();
+  return *ownRecord_;
 }
 
 void TMainForm::StepBackMIClick() {
@@ -120,18 +120,13 @@ void TMainForm::StepBackMIClick() {
   ProgrGrid->HideEditor();
   FlushRunView();
   SetStopReason({});
-  // The newest step, through the runner's history while it holds it, and
-  // otherwise through the record of the run.
-  if (runner_.CanStepBack())
-    runner_.StepBackBtnClick();
-  else if (CanStepBack())
-    GoBackTo(runner_, RunRecord(), runner_.StepCount() - 1);
+  runner_.StepBackBtnClick();
   AfterRunCommand();
 }
 
 void TMainForm::GoToStep(std::uint64_t step) {
   if (runner_.LoopActive() || step >= runner_.StepCount()) return;
-  if (!CanGoBackTo(runner_, RunRecord(), step)) {
+  if (!runner_.CanGoBackTo(step)) {
     ShowInfo("Шаг " + std::to_string(step + 1) +
              " уже нельзя показать: перейти можно к шагам, которые ещё отменяет команда «Шаг назад».");
     return;
@@ -142,7 +137,7 @@ void TMainForm::GoToStep(std::uint64_t step) {
   // The views show the step once, where the run ends up.
   QApplication::setOverrideCursor(Qt::BusyCursor);
   goingToStep_ = true;
-  GoBackTo(runner_, RunRecord(), step);
+  runner_.GoBackTo(step);
   goingToStep_ = false;
   QApplication::restoreOverrideCursor();
   FlushRunView();

@@ -95,7 +95,6 @@ void TMainForm::AfterRunCommand() {
 
 const RuleSource& TMainForm::Rules() { return ProgrGrid->Model(); }
 
-bool TMainForm::DeferViewChanges() const { return (runner_.LoopActive() && passDepth_ == 0) || goingToStep_; }
 
 void TMainForm::WorkStringChanged() {
   workShown_ = false;
@@ -116,11 +115,13 @@ void TMainForm::MakeCurrentRow(int row) {
   // The row has just been highlighted: the place its pattern stands is
   // known for the word and the table as they are now.
   highlightRevision_ = workRevision_;
-  highlightTable_ = ProgrGrid->Model().Revision();
   if (DeferViewChanges()) {
+    // The table's revision is read when the row is shown: nothing can edit
+    // the table before that pass.
     pendingCurrentRow_ = row;
     return;
   }
+  highlightTable_ = ProgrGrid->Model().Revision();
   pendingCurrentRow_ = -1;
   ProgrGrid->SetCurrentCell(ProgrGrid->Col(), row);
 }
@@ -132,6 +133,7 @@ void TMainForm::FlushRunView() {
     workShown_ = true;
   }
   if (pendingCurrentRow_ >= 0) {
+    highlightTable_ = ProgrGrid->Model().Revision();
     const int row = pendingCurrentRow_;
     pendingCurrentRow_ = -1;
     ProgrGrid->SetCurrentCell(ProgrGrid->Col(), row);
@@ -154,9 +156,9 @@ void TMainForm::UpdateWorkMark() {
       const std::size_t at = st.HighlightedAt == std::string::npos ? 0 : st.HighlightedAt;
       match = TWorkEdit::Mark{at, at + st.HighlightedLength, kHighlightColor};
     }
-    const std::optional<StepHistory::Step> last = runner_.LastStep();
+    const std::optional<RecordedStep> last = runner_.LastStep();
     if (last && stepRevision_ == workRevision_) {
-      const std::size_t at = last->Position == StepHistory::npos ? 0 : last->Position;
+      const std::size_t at = last->Position == std::string::npos ? 0 : last->Position;
       inserted = TWorkEdit::Mark{at, at + last->Rule->Replacement.size(), kInsertedColor};
     }
   }
@@ -168,7 +170,7 @@ QString TMainForm::StatusText() const {
   QStringList parts{QStringLiteral("Шаг %1").arg(runner_.StepCount())};
   if (st.HighlightedRow >= 1)
     parts << QStringLiteral("выделена строка %1").arg(st.HighlightedRow);
-  else if (const std::optional<StepHistory::Step> last = runner_.LastStep())
+  else if (const std::optional<RecordedStep> last = runner_.LastStep())
     parts << QStringLiteral("сработала строка %1").arg(last->Row);
   if (!stopReason_.isEmpty()) parts << stopReason_;
   return parts.join(QStringLiteral(" · "));
@@ -184,26 +186,27 @@ void TMainForm::SetStopReason(const QString& reason) {
 }
 
 void TMainForm::ClearProtocol() {
-  if (ProtocolWin) ProtocolWin->ClearProtocol();
+  if (ProtocolWin)
+    ProtocolWin->ClearProtocol();
+  else
+    StepsRecord().ClearProtocol();
 }
 
 void TMainForm::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
   stepRevision_ = workRevision_;  // the word the step's letters go into
   // The protocol window shows the step at the next FlushRunView.
-  if (!ProtocolWin) return;
-  const std::uint64_t work = WorkStringRevision(), table = Rules().Revision();
-  ProtocolWin->AddStep(row, s, workBefore, position, work == protocolWork_ && table == protocolTable_);
+  const std::uint64_t work = workRevision_, table = ProgrGrid->Model().Revision();
+  StepsRecord().AddStep(row, s, workBefore, position, work == protocolWork_ && table == protocolTable_);
   protocolWork_ = work;
   protocolTable_ = table;
 }
 
 void TMainForm::RemoveLastStep() {
-  if (!ProtocolWin) return;
   // Inside a run's pass the window shows it with the rest at the next flush.
-  if (DeferViewChanges())
-    ProtocolWin->Record().RemoveLastStep();
-  else
+  if (ProtocolWin && !DeferViewChanges())
     ProtocolWin->RemoveLastStep();
+  else
+    StepsRecord().RemoveLastStep();
 }
 
 void TMainForm::StartTimer(int intervalMs) {
@@ -246,6 +249,7 @@ void TMainForm::ProcessMessages(bool mayDefer) {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   --passDepth_;
   const qint64 pass = passStart >= 0 ? sincePass_.nsecsElapsed() - passStart : 0;
+  lastPassNs_ = pass;
   passDueNs_ = std::clamp(kPassIntervalNs - pass, kPassIntervalNs / 3, kPassIntervalNs);
   sincePass_.restart();
   lastClockNs_ = 0;

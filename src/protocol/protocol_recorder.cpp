@@ -34,6 +34,7 @@ void ProtocolRecorder::ClearProtocol() {
   filled_ = UINT64_MAX;
   std::string().swap(ruleLine_);
   std::string().swap(workLine_);
+  std::vector<std::uint64_t>().swap(ruleWords_);
   ReturnFreeMemory();
   NoteChanged(0);
 }
@@ -52,7 +53,16 @@ void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view 
     return;
   }
   const std::size_t work = WorkLineLength(s, workBefore, position);
-  const std::size_t rule = StepLinesLength(row, s, workBefore, position) - work;
+  // A rule line's length follows from the row and the lengths of its two
+  // words: counted once for each row as it reads.
+  const auto r = static_cast<std::size_t>(std::max(row, 0));
+  const std::uint64_t words = (std::uint64_t{s.Pattern.size()} << 32 | s.Replacement.size()) + 1;
+  std::size_t rule = 0;
+  if (r >= ruleWords_.size() || ruleWords_[r] != words) {
+    if (r >= ruleWords_.size()) ruleWords_.resize(r + 1, 0);
+    ruleWords_[r] = words;
+    rule = StepLinesLength(row, s, workBefore, position) - work;
+  }
   maxLength_ = std::max(maxLength_, static_cast<int>(std::min<std::size_t>(std::max(work, rule), INT_MAX)));
   NoteChanged(2 * static_cast<std::int64_t>(record_.Recorded() - 1));
 }
@@ -87,36 +97,10 @@ std::optional<StepJump> ProtocolRecorder::JumpTarget(std::uint64_t step) {
   return target;
 }
 
-namespace {
-// Up to this many steps back, undoing them one by one in the runner's
-// history (about a microsecond each) costs less than a replay from the
-// record's checkpoint before the step.
-constexpr std::uint64_t kStepsBackInPlace = 1000;
-
-bool RecordHolds(RunController& runner, const ProtocolRecorder* record, std::uint64_t step) {
-  return record && record->StepCount() == runner.StepCount() && step < record->Recorded();
-}
-}  // namespace
-
-bool CanGoBackTo(RunController& runner, const ProtocolRecorder* record, std::uint64_t step) {
-  if (step >= runner.StepCount() || !runner.Unedited()) return false;
-  const std::uint64_t back = runner.StepCount() - step;
-  return (back <= runner.StepsBack() && runner.CanStepBack()) || RecordHolds(runner, record, step);
-}
-
-bool GoBackTo(RunController& runner, ProtocolRecorder* record, std::uint64_t step) {
-  if (!CanGoBackTo(runner, record, step)) return false;
-  const std::uint64_t back = runner.StepCount() - step;
-  if (back <= runner.StepsBack() && (back <= kStepsBackInPlace || !RecordHolds(runner, record, step))) {
-    while (runner.StepCount() > step && runner.CanStepBack()) runner.StepBackBtnClick();
-    return runner.StepCount() == step;
-  }
-  const std::optional<StepJump> target = record->JumpTarget(step);
-  if (!target) return false;
-  runner.JumpTo(*target);
-  if (runner.StepCount() != step) return false;  // it failed, and said why
-  record->TruncateTo(step);
-  return true;
+std::optional<RecordedStep> ProtocolRecorder::StepDid(std::uint64_t step) const {
+  const std::optional<StepRecord::Step> s = record_.RecentStep(step);
+  if (!s) return std::nullopt;
+  return RecordedStep{s->Row, s->Rule, s->Position, step > 0 && record_.BeginsSegment(step)};
 }
 
 std::size_t ProtocolRecorder::LineCount() const {

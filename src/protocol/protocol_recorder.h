@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/run_controller.h"
 #include "engine/step_jump.h"
@@ -38,7 +39,8 @@ struct ProtocolFound {
   std::uint64_t Step = 0;  // when Found
 };
 
-class ProtocolRecorder {
+// It is also the record the run controller goes back through (RunRecord).
+class ProtocolRecorder : public RunRecord {
  public:
   explicit ProtocolRecorder(const StepRecord::Limits& limits = {}) : record_(limits) {}
   ProtocolRecorder(const ProtocolRecorder&) = delete;
@@ -64,16 +66,18 @@ class ProtocolRecorder {
 
   // Drops the steps from step `step` on, their lines with them, at once
   // (going back to that step); recording stopped before it goes on.
-  void TruncateTo(std::uint64_t step);
+  void TruncateTo(std::uint64_t step) override;
   // What the run controller needs to go back to recorded step `step`: the
   // word before it, its row, the counters. The word stays valid until the
   // record is read or changed again.
-  std::optional<StepJump> JumpTarget(std::uint64_t step);
+  std::optional<StepJump> JumpTarget(std::uint64_t step) override;
+  // What step `step` did, while it has its eight bytes.
+  std::optional<RecordedStep> StepDid(std::uint64_t step) const override;
 
   // Steps performed since ClearProtocol, recorded or not.
-  std::uint64_t StepCount() const { return record_.StepCount(); }
+  std::uint64_t StepCount() const override { return record_.StepCount(); }
   // Steps with lines: 0 .. Recorded()-1.
-  std::uint64_t Recorded() const { return record_.Recorded(); }
+  std::uint64_t Recorded() const override { return record_.Recorded(); }
   bool Recording() const { return record_.Recording(); }
   // Lines the protocol holds: 0 when it holds none.
   std::size_t LineCount() const;
@@ -126,21 +130,14 @@ class ProtocolRecorder {
   mutable StepRecord record_;
   std::uint64_t stoppedAt_ = 0;  // the step at which recording stopped
   int maxLength_ = 0;
+  // By row, the lengths of its words when its rule line was last counted
+  // in maxLength_ (pattern's << 32 | replacement's, plus 1; 0: never).
+  std::vector<std::uint64_t> ruleWords_;
   int changedFrom_ = -1;
   // The lines of one step, as Fill built them last.
   mutable std::uint64_t filled_ = UINT64_MAX;
   mutable std::string ruleLine_, workLine_;
   mutable TInfo info_;
 };
-
-// Takes `runner` back to step `step` of its record, as that many step backs
-// would: a few steps through the runner's own history, any other through
-// `record`, whatever the distance. `record` must be the record of the
-// runner's run (the host records each of its steps there). False, with
-// nothing changed, when neither holds the step, or when the word or the table
-// was edited since the last step.
-bool GoBackTo(RunController& runner, ProtocolRecorder* record, std::uint64_t step);
-// Whether GoBackTo can reach `step`.
-bool CanGoBackTo(RunController& runner, const ProtocolRecorder* record, std::uint64_t step);
 
 }  // namespace divere

@@ -1,8 +1,14 @@
 #include "protocol/step_record.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "platform/cp1251.h"
 #include "platform/long_string.h"
@@ -17,6 +23,12 @@ constexpr std::uint64_t kStepReplayCost = 64;
 // Replaying from a checkpoint may cost this many copies of its word.
 constexpr std::uint64_t kReplayPerCopy = 4;
 
+// Entries per block: a power of two, so that finding a step's block is a
+// shift, not a division, on every step.
+std::size_t ChunkOf(const StepRecord::Limits& limits) {
+  return std::bit_ceil(std::max<std::size_t>(limits.ChunkSteps, 1));
+}
+
 std::string Cp1251(const std::string& utf8) { return cp1251::FromUtf8(utf8).value_or(std::string()); }
 
 // A copy of a word into `to`; a long one in huge pages (long_string.h).
@@ -27,14 +39,34 @@ void CopyWord(std::string& to, std::string_view from) {
   }
   to.assign(from);
 }
+
+// Makes the pages of a new block of `bytes` bytes present at once: touched
+// page by page during a run, half a megabyte of steps costs 128 page faults,
+// a good part of what recording a step costs. A system that does not know
+// the request leaves the faults as they were.
+void Populate(void* block, std::size_t bytes) {
+#if defined(__linux__)
+  constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, since Linux 5.14
+  constexpr std::uintptr_t kPage = 4096;
+  if (bytes < 16 * kPage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
 }  // namespace
 
 StepRecord::StepRecord(const Limits& limits)
-    : limits_(limits), chunk_(std::max<std::size_t>(limits.ChunkSteps, 1)), spacing_(std::max<std::uint64_t>(limits.Spacing, 1)) {}
+    : limits_(limits), chunk_(ChunkOf(limits)), chunkShift_(std::countr_zero(chunk_)), spacing_(std::max<std::uint64_t>(limits.Spacing, 1)) {}
 
 void StepRecord::SetLimits(const Limits& limits) {
   limits_ = limits;
-  chunk_ = std::max<std::size_t>(limits.ChunkSteps, 1);
+  chunk_ = ChunkOf(limits);
+  chunkShift_ = std::countr_zero(chunk_);
   Clear();
 }
 
@@ -79,10 +111,16 @@ void StepRecord::Stop(std::string why) {
 std::uint32_t StepRecord::Intern(Segment& seg, int row, const Substitution& s, bool& conflict) {
   conflict = false;
   const auto r = static_cast<std::size_t>(std::max(row, 0));
+  // The substitution the caller fired this row with before in this segment:
+  // the same one again needs no comparison, since the caller starts a
+  // segment whenever its table changes.
+  if (r < seg.sources.size() && seg.sources[r] == &s) return static_cast<std::uint32_t>(seg.byRow[r]);
   if (r < seg.byRow.size() && seg.byRow[r] >= 0) {
     const Rule& known = *rules_[static_cast<std::size_t>(seg.byRow[r])];
-    if (known.s.Pattern == s.Pattern && known.s.Replacement == s.Replacement && known.s.Terminal == s.Terminal)
+    if (known.s.Pattern == s.Pattern && known.s.Replacement == s.Replacement && known.s.Terminal == s.Terminal) {
+      if (r < seg.sources.size()) seg.sources[r] = &s;
       return static_cast<std::uint32_t>(seg.byRow[r]);
+    }
     // The row reads otherwise than before: the table changed unannounced.
     conflict = true;
     return 0;
@@ -99,6 +137,8 @@ std::uint32_t StepRecord::Intern(Segment& seg, int row, const Substitution& s, b
                                    [&](std::uint32_t k, int rowNo) { return rules_[k]->row < rowNo; });
   seg.rules.insert(at, index);
   ruleBytes_ += sizeof(std::uint32_t);
+  seg.sources.resize(seg.byRow.size(), nullptr);
+  seg.sources[r] = &s;
   return index;
 }
 
@@ -176,8 +216,9 @@ void StepRecord::BeginSegment(std::string_view word) {
     ruleBytes_ -= std::min(ruleBytes_, seg.byRow.size() * sizeof(std::int32_t) + seg.rules.size() * 4);
     seg.rules.clear();
     seg.byRow.clear();
+    seg.sources.clear();
   } else {
-    segments_.push_back(Segment{recorded_, {}, {}});
+    segments_.push_back(Segment{recorded_, {}, {}, {}});
   }
   PutCheckpoint(recorded_, word, true);
 }
@@ -185,11 +226,12 @@ void StepRecord::BeginSegment(std::string_view word) {
 void StepRecord::PushEntry(std::uint32_t rule, std::size_t position) {
   if (chunks_.empty()) chunkBase_ = recentFrom_ = recorded_;
   const std::uint64_t k = recorded_ - chunkBase_;
-  if (k / chunk_ == chunks_.size()) {
+  if (k >> chunkShift_ == chunks_.size()) {
     chunks_.push_back(std::make_unique_for_overwrite<Entry[]>(chunk_));
+    Populate(chunks_.back().get(), chunk_ * sizeof(Entry));
     recentBytes_ += chunk_ * sizeof(Entry);
   }
-  chunks_[k / chunk_][k % chunk_] =
+  chunks_[k >> chunkShift_][k & (chunk_ - 1)] =
       Entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
   // Over their share, the oldest steps lose their eight bytes.
   while (recentBytes_ > limits_.RecentBytes && chunks_.size() > 1) {
@@ -204,7 +246,7 @@ void StepRecord::PushEntry(std::uint32_t rule, std::size_t position) {
 const StepRecord::Entry* StepRecord::EntryAt(std::uint64_t i) const {
   if (i < recentFrom_ || i >= recorded_ || chunks_.empty()) return nullptr;
   const std::uint64_t k = i - chunkBase_;
-  return &chunks_[k / chunk_][k % chunk_];
+  return &chunks_[k >> chunkShift_][k & (chunk_ - 1)];
 }
 
 bool StepRecord::Fit() {
@@ -351,6 +393,8 @@ void StepRecord::TakeBack() {
   // The word before the step taken back stays a checkpoint: it is the word now.
   while (!checkpoints_.empty() && checkpoints_.rbegin()->first > recorded_) EraseLastCheckpoint();
   while (segments_.size() > 1 && segments_.back().first > recorded_) segments_.pop_back();
+  // The step made again may come with other substitutions: they are compared.
+  if (!segments_.empty()) segments_.back().sources.clear();
   while (!inexact_.empty() && inexact_.back() >= recorded_) inexact_.pop_back();
   if (cacheValid_ && cacheStep_ > recorded_) cacheValid_ = false;
 }
@@ -371,11 +415,15 @@ StepRecord::Step StepRecord::Select(const Segment& seg, std::string_view word) c
   throw std::logic_error("no recorded row applies on replay");
 }
 
+std::optional<StepRecord::Step> StepRecord::RecentStep(std::uint64_t i) const {
+  const Entry* e = EntryAt(i);
+  if (!e) return std::nullopt;
+  const Rule& r = *rules_[e->rule];
+  return Step{r.row, &r.s, e->position == kFront ? npos : e->position};
+}
+
 StepRecord::Step StepRecord::StepAt(std::uint64_t i) {
-  if (const Entry* e = EntryAt(i)) {
-    const Rule& r = *rules_[e->rule];
-    return {r.row, &r.s, e->position == kFront ? npos : e->position};
-  }
+  if (const std::optional<Step> recent = RecentStep(i)) return *recent;
   return Select(SegmentOf(i), cache_);
 }
 
@@ -505,6 +553,7 @@ void StepRecord::TruncateTo(std::uint64_t n) {
   while (!checkpoints_.empty() && checkpoints_.rbegin()->first > n) EraseLastCheckpoint();
   const std::size_t segments = segments_.size();
   while (segments_.size() > 1 && segments_.back().first > n) segments_.pop_back();
+  if (!segments_.empty()) segments_.back().sources.clear();
   breakNext_ = breakNext_ || segments_.size() != segments;
   while (!inexact_.empty() && inexact_.back() >= n) inexact_.pop_back();
   if (cacheValid_ && cacheStep_ > n) cacheValid_ = false;

@@ -42,6 +42,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,7 +62,7 @@ class StepRecord {
     std::size_t Budget = kBudget;          // bytes for the whole record
     std::size_t RecentBytes = kBudget / 4;  // of which at most this for the recent steps' eight bytes
     std::uint64_t Spacing = 1u << 16;       // steps between checkpoints at the start
-    std::size_t ChunkSteps = 1u << 16;      // recent steps are kept and let go in blocks of this many
+    std::size_t ChunkSteps = 1u << 16;      // recent steps are kept and let go in blocks of this many (rounded up to a power of two)
     std::size_t BorrowFrom = 1u << 20;      // words of this length and longer are replayed without a copy
   };
 
@@ -83,7 +84,8 @@ class StepRecord {
   void SetLimits(const Limits& limits);
   // Records a step: row `row`, read as `s`, rewrites `workBefore` at
   // `position` (npos: in front). `continues`: the word is the one the
-  // previous step left and the table has not changed since; otherwise (and
+  // previous step left and the table has not changed since (a substitution
+  // passed again for a row, as the same object, reads as before); otherwise (and
   // for a word of another length than the last step left) the step begins
   // a segment. After recording stopped, only counts the step.
   void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position, bool continues);
@@ -103,6 +105,12 @@ class StepRecord {
   std::uint64_t Spacing() const { return spacing_; }
   // The first step that still has its eight bytes.
   std::uint64_t RecentFrom() const { return recentFrom_; }
+
+  // Step `i` while it has its eight bytes; nothing otherwise.
+  std::optional<Step> RecentStep(std::uint64_t i) const;
+  // Whether step `i` (< Recorded()) begins a segment: the word or the table
+  // may have been edited just before it.
+  bool BeginsSegment(std::uint64_t i) const { return SegmentOf(i).first == i; }
 
   // Step `i` (< Recorded()) and, in `word`, the word before it. Steps read
   // in ascending order cost one replayed step each.
@@ -143,6 +151,7 @@ class StepRecord {
     std::uint64_t first;              // its first step
     std::vector<std::uint32_t> rules;  // rule indices, by row
     std::vector<std::int32_t> byRow;   // row -> rule index, -1: none
+    std::vector<const Substitution*> sources;  // row -> the caller's substitution it came from
   };
   struct Checkpoint {
     std::string word;  // empty while the replay borrows it
@@ -184,7 +193,8 @@ class StepRecord {
   Step StepAt(std::uint64_t i);
 
   Limits limits_;
-  std::size_t chunk_;  // entries per chunk
+  std::size_t chunk_;  // entries per chunk, a power of two
+  int chunkShift_;     // its logarithm
   std::uint64_t steps_ = 0;
   std::uint64_t recorded_ = 0;
   std::string stopReason_;

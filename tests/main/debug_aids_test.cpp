@@ -115,9 +115,19 @@ TEST_F(DebugAidsTest, MenuShortcutsAndStartState) {
 
 // Shift+F8 walks a step sequence back to its start, word, highlight and
 // protocol as they were at every step; F8 then walks the same path forward.
+// It goes through the record of the run, kept whether the protocol window
+// was ever shown or not, and by the main window itself without one.
 TEST_F(DebugAidsTest, StepBackAndForwardAgain) {
+  ASSERT_FALSE(protocol->isVisible());
+  for (const bool withProtocolWindow : {true, false}) {
+  SCOPED_TRACE(withProtocolWindow ? "the protocol window never shown" : "no protocol window");
+  if (!withProtocolWindow) {
+    form->StopBtnClick();  // the first pass ended in a step sequence
+    form->SetProtocolWin(nullptr);
+  }
   // The empty pattern fires last, terminal.
   Program({{"ab", "b", ""}, {"b", "c", ""}, {"", ".x", ""}}, "aabb");
+  dialogs.Messages.clear();
   std::vector<View> path;
   Press(Qt::Key_F8);
   path.push_back(Now());
@@ -129,6 +139,8 @@ TEST_F(DebugAidsTest, StepBackAndForwardAgain) {
   EXPECT_EQ(dialogs.Messages[0].Text, kFinished);
   EXPECT_EQ(dialogs.Messages[0].Detail, "Выполнено шагов: 5");
   EXPECT_EQ(form->WorkText(), "xcc");
+  EXPECT_EQ(form->Protocol().Recorded(), 5u);
+  EXPECT_EQ(form->Runner().StepsBack(), 0u);  // the runner keeps no history of its own
   // The sequence has ended; its steps can still be undone, back to the start.
   EXPECT_TRUE(form->StepBackMI->isEnabled());
   const std::size_t steps = path.size() - 1;
@@ -149,6 +161,7 @@ TEST_F(DebugAidsTest, StepBackAndForwardAgain) {
   EXPECT_TRUE(form->StepBackMI->isEnabled());
   form->WorkEdit->SetBytes("a");
   EXPECT_FALSE(form->StepBackMI->isEnabled());
+  }
 }
 
 // A click on a row's number and F5 toggle its breakpoint without moving the

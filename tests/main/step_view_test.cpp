@@ -264,11 +264,11 @@ TEST_F(StepViewTest, ALoopStopsAtItsFirstRepeat) {
       EXPECT_EQ(form->Runner().State().HighlightedRow, -1);
       // The current row is the one that fired at the named step, and the
       // letters it inserted are the ones marked.
-      const std::optional<StepHistory::Step> last = form->Runner().LastStep();
+      const std::optional<RecordedStep> last = form->Runner().LastStep();
       ASSERT_TRUE(last.has_value());
       EXPECT_EQ(form->ProgrGrid->Row(), last->Row);
       ASSERT_TRUE(form->WorkEdit->InsertedMark().has_value());
-      EXPECT_EQ(form->WorkEdit->InsertedMark()->From, last->Position == StepHistory::npos ? 0 : last->Position);
+      EXPECT_EQ(form->WorkEdit->InsertedMark()->From, last->Position == std::string::npos ? 0 : last->Position);
     }
   }
 

@@ -25,6 +25,7 @@ class RecordingHost : public FakeRunHost {
     record.ClearProtocol();
   }
   void AddStep(int row, const Substitution& s, std::string_view before, std::size_t position) override {
+    ++added;
     if (keepSteps_) FakeRunHost::AddStep(row, s, before, position);
     record.AddStep(row, s, before, position, workRevision == lastWork_ && table.Revision() == lastTable_);
     lastWork_ = workRevision;
@@ -34,7 +35,9 @@ class RecordingHost : public FakeRunHost {
     FakeRunHost::RemoveLastStep();
     record.RemoveLastStep();
   }
+  RunRecord* Record() override { return &record; }
   ProtocolRecorder record;
+  std::uint64_t added = 0;  // steps recorded, also those a rewind took back
 
  private:
   bool keepSteps_;
@@ -94,6 +97,15 @@ std::vector<Case> Cases() {
          rig.StepToTheEnd();
        },
        6},
+      {"the word edited where the step before still reads the same",
+       {{"ba", "ab", ""}},
+       "bbbbaaaa",
+       [](Rig& rig) {
+         for (int k = 0; k < 6; ++k) rig.ctl.StepBtnClick();
+         rig.host.EditWork("abbbabab");  // "abbbabaa" with its last letter changed
+         rig.StepToTheEnd();
+       },
+       6},
   };
 }
 
@@ -108,8 +120,9 @@ std::vector<std::uint64_t> FiresNow(const RunController& ctl, std::size_t rows) 
   return f;
 }
 
-// Every step of every program, reached both ways: through the record alone,
-// and as the window goes (its history for near steps, else the record).
+// Every step of every program, reached both ways: by a jump through the
+// record, and as the window goes (near steps undone one by one from what the
+// record says they did, far ones jumped to). The runner keeps no history.
 TEST(GoBack, ToAnyStepAsSteppingBackAndOnAlongTheSameRun) {
   for (const Case& c : Cases()) {
     Rig whole(c.rows, c.word);
@@ -117,21 +130,24 @@ TEST(GoBack, ToAnyStepAsSteppingBackAndOnAlongTheSameRun) {
     const std::vector<std::string> steps = whole.host.steps;
     const std::vector<std::string> lines = whole.Lines();
     ASSERT_GT(steps.size(), 3u) << c.what;
+    // Tight limits: few steps keep their eight bytes, and most are replayed.
+    for (const auto& [limits, tight] : {std::pair{kTight, true}, std::pair{StepRecord::Limits{}, false}})
     for (bool throughRecord : {true, false}) {
       for (std::uint64_t k = 0; k < steps.size(); ++k) {
         SCOPED_TRACE(std::string(c.what) + (throughRecord ? ", through the record" : ", as the window goes") +
-                     ", back to step " + std::to_string(k));
-        Rig rig(c.rows, c.word);
+                     (tight ? ", tight limits" : "") + ", back to step " + std::to_string(k));
+        Rig rig(c.rows, c.word, true, limits);
         c.run(rig);
         ASSERT_EQ(rig.host.steps, steps);
+        ASSERT_EQ(rig.ctl.StepsBack(), 0u);
         if (throughRecord) {
           const std::optional<StepJump> target = rig.host.record.JumpTarget(k);
           ASSERT_TRUE(target);
           rig.ctl.JumpTo(*target);
           rig.host.record.TruncateTo(k);
         } else {
-          ASSERT_EQ(CanGoBackTo(rig.ctl, &rig.host.record, k), true);
-          ASSERT_TRUE(GoBackTo(rig.ctl, &rig.host.record, k));
+          ASSERT_EQ(rig.ctl.CanGoBackTo(k), true);
+          ASSERT_TRUE(rig.ctl.GoBackTo(k));
         }
         rig.host.steps.resize(rig.ctl.StepCount());  // the host's own list knows no jumps
         EXPECT_EQ(rig.host.work, BeforeOf(steps[k]));
@@ -144,7 +160,7 @@ TEST(GoBack, ToAnyStepAsSteppingBackAndOnAlongTheSameRun) {
 
         // A step back from there, then Step to the end of the sequence.
         if (k > 0) {
-          ASSERT_TRUE(GoBackTo(rig.ctl, &rig.host.record, k - 1));
+          ASSERT_TRUE(rig.ctl.GoBackTo(k - 1));
           rig.host.steps.resize(rig.ctl.StepCount());
           EXPECT_EQ(rig.host.work, BeforeOf(steps[k - 1]));
           EXPECT_EQ(rig.ctl.StepCount(), k - 1);
@@ -167,16 +183,14 @@ TEST(GoBack, ToAnyStepAsSteppingBackAndOnAlongTheSameRun) {
   }
 }
 
-// A run longer than the runner's own history: Step back and going to a step
-// reach past it through the record, and Step goes on from there as a run
-// that never went so far.
-TEST(GoBack, PastTheHistoryOfALongRun) {
+// A run long enough that the step gone to has lost its eight bytes: going
+// to it, and Step back from there, replay from the record's checkpoints, and
+// Step goes on from there as a run that never went so far.
+TEST(GoBack, PastTheRecentStepsOfALongRun) {
   // A binary counter that never ends: the marker runs right, the carry left.
   const TableRows counter{{"*0", "0*", ""}, {"*1", "1*", ""}, {"1#", "#0", ""}, {"0#", "%1", ""}, {"#", "%1", ""},
                           {"0%", "%0", ""}, {"1%", "%1", ""}, {"%", "*", ""},   {"*", "#", ""}};
-  const std::size_t limit = 2 * StepHistory::kBlockSteps;
   auto runTo = [&](Rig& rig, std::uint64_t steps) {
-    rig.ctl.SetStepHistoryLimit(limit);
     rig.ctl.SetLoopDetection(false);
     rig.host.onMessages = [&rig, steps] {
       if (rig.ctl.StepCount() == steps) rig.ctl.StopBtnClick();
@@ -185,12 +199,16 @@ TEST(GoBack, PastTheHistoryOfALongRun) {
     rig.host.onMessages = nullptr;
     ASSERT_EQ(rig.ctl.StepCount(), steps);
   };
-  const std::uint64_t total = limit + 70'000;
-  Rig rig(counter, "*0", false, StepRecord::Limits{});
+  const std::uint64_t total = 200'000;
+  StepRecord::Limits limits;
+  limits.ChunkSteps = 4096;
+  limits.RecentBytes = 4 * 4096 * 8;
+  Rig rig(counter, "*0", false, limits);
   runTo(rig, total);
-  ASSERT_LT(rig.ctl.StepsBack(), total - 60'000);  // the history forgot the oldest steps
-
   const std::uint64_t target = 1'000;
+  ASSERT_GT(rig.host.record.Steps().RecentFrom(), target + 60'000);  // steps long before were let go
+  ASSERT_EQ(rig.ctl.StepsBack(), 0u);
+
   Rig ref(counter, "*0");
   runTo(ref, target + 1);
   ref.ctl.StepBackBtnClick();  // the row of step `target` highlighted
@@ -204,14 +222,14 @@ TEST(GoBack, PastTheHistoryOfALongRun) {
     ASSERT_EQ(rig.host.record.LineCount(), n);
     if (n > 0) EXPECT_EQ(rig.host.record.Line(n - 1), ref.host.record.Line(n - 1));
   };
-  ASSERT_TRUE(GoBackTo(rig.ctl, &rig.host.record, target));
+  ASSERT_TRUE(rig.ctl.GoBackTo(target));
   EXPECT_EQ(rig.ctl.State().HighlightedRow, ref.ctl.State().HighlightedRow);
   same("gone to the step");
 
-  // Step back, three times: the history holds none of it.
+  // Step back, three times: no step there has its eight bytes.
   for (int k = 0; k < 3; ++k) {
-    ASSERT_TRUE(CanGoBackTo(rig.ctl, &rig.host.record, rig.ctl.StepCount() - 1));
-    ASSERT_TRUE(GoBackTo(rig.ctl, &rig.host.record, rig.ctl.StepCount() - 1));
+    ASSERT_TRUE(rig.ctl.CanStepBack());
+    rig.ctl.StepBackBtnClick();
     ASSERT_TRUE(ref.ctl.CanStepBack());
     ref.ctl.StepBackBtnClick();
     EXPECT_EQ(rig.ctl.State().HighlightedRow, ref.ctl.State().HighlightedRow);
@@ -223,6 +241,48 @@ TEST(GoBack, PastTheHistoryOfALongRun) {
     ref.ctl.StepBtnClick();
   }
   same("stepped on");
+}
+
+// A loop the check finds some steps after its first repeat: the run goes
+// back to that repeat through the record, also for a word too long for the
+// check to keep its start (over 2 MiB), where without a record the run
+// would stay where the loop was found.
+TEST(GoBack, ALoopFoundLateIsRewoundThroughTheRecord) {
+  // The b walks left through the a's, then two rows swap it back and forth.
+  const TableRows rows{{"ab", "ba", ""}, {"ba", "ab", ""}};
+  const std::string small = std::string(300, 'a') + "b";
+  // The first repeat and the words and rows up to it, step by step with the check off.
+  Rig plain(rows, small, true, StepRecord::Limits{});
+  plain.ctl.SetLoopDetection(false);
+  std::vector<std::string> words{small};
+  LoopProof first;
+  for (std::uint64_t k = 1; first.Step == 0 && k < 10'000; ++k) {
+    if (plain.ctl.State().HighlightedRow < 0) plain.ctl.StepBtnClick();  // highlights the first row
+    plain.ctl.StepBtnClick();
+    for (std::uint64_t j = 0; j < words.size(); ++j)
+      if (words[j] == plain.host.work) first = LoopProof{k, j};
+    words.push_back(plain.host.work);
+  }
+  ASSERT_GT(first.Step, 0u);
+
+  for (const std::size_t prefix : {std::size_t{0}, std::size_t{3} << 20}) {
+    SCOPED_TRACE("a word of " + std::to_string(prefix + small.size()) + " letters");
+    const std::string lead(prefix, 'c');
+    Rig rig(rows, lead + small, false, StepRecord::Limits{});
+    rig.ctl.RunBtnClick();
+    ASSERT_TRUE(rig.ctl.LastLoop().has_value());
+    EXPECT_GT(rig.host.added, first.Step);  // found late: steps were taken back
+    EXPECT_EQ(*rig.ctl.LastLoop(), first);
+    EXPECT_EQ(rig.ctl.StepCount(), first.Step);
+    EXPECT_TRUE(rig.host.work == lead + words[first.Step]);
+    EXPECT_EQ(rig.host.record.Recorded(), first.Step);
+    EXPECT_EQ(rig.host.record.LineCount(), 2 * first.Step);
+    EXPECT_EQ(FiresNow(rig.ctl, rows.size()), FiresOf(plain.host.steps, first.Step, rows.size()));
+    EXPECT_EQ(rig.host.currentRow, RowOf(plain.host.steps[first.Step - 1]));
+    EXPECT_EQ(rig.ctl.State().HighlightedRow, -1);
+    EXPECT_EQ(rig.host.boxes, std::vector<std::string>{"info: " + LoopFoundMessage(first)});
+    ASSERT_EQ(rig.ctl.StepsBack(), 0u);
+  }
 }
 
 }  // namespace
