@@ -147,7 +147,9 @@ TEST_F(InfoCommandsTest, HelpNamesEveryCommandAndKey) {
         EXPECT_TRUE(keys.contains(a->shortcut().toString(QKeySequence::PortableText))) << a->text().toStdString();
         EXPECT_TRUE(keys.contains(caption)) << a->text().toStdString();
       }
-      if (top->menu() == form->DebugMenu) EXPECT_TRUE(page.contains(caption)) << a->text().toStdString();
+      if (top->menu() == form->DebugMenu) {
+        EXPECT_TRUE(page.contains(caption)) << a->text().toStdString();
+      }
     }
 }
 

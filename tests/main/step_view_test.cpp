@@ -332,7 +332,9 @@ TEST(FirstDialogFolder, ProgramFolderOnlyWhenWritable) {
   EXPECT_EQ(FirstDialogFolder(root / "missing", fs::path(), home), home / "");
   // A folder the user cannot write (the superuser writes anywhere).
   fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec);
-  if (geteuid() != 0) EXPECT_EQ(FirstDialogFolder(program, documents, home), documents / "");
+  if (geteuid() != 0) {
+    EXPECT_EQ(FirstDialogFolder(program, documents, home), documents / "");
+  }
   fs::permissions(program, fs::perms::owner_all);
 }
 

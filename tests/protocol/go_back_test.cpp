@@ -220,7 +220,9 @@ TEST(GoBack, PastTheRecentStepsOfALongRun) {
     EXPECT_EQ(rig.host.record.Recorded(), ref.host.record.Recorded());
     const std::size_t n = ref.host.record.LineCount();
     ASSERT_EQ(rig.host.record.LineCount(), n);
-    if (n > 0) EXPECT_EQ(rig.host.record.Line(n - 1), ref.host.record.Line(n - 1));
+    if (n > 0) {
+      EXPECT_EQ(rig.host.record.Line(n - 1), ref.host.record.Line(n - 1));
+    }
   };
   ASSERT_TRUE(rig.ctl.GoBackTo(target));
   EXPECT_EQ(rig.ctl.State().HighlightedRow, ref.ctl.State().HighlightedRow);

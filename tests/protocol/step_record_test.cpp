@@ -216,7 +216,9 @@ TEST(StepRecord, NewestStepsReadDuringTheRun) {
     ref.ExpectAll(record, where);
     // The small budget thins the checkpoints, and the record still fits.
     EXPECT_TRUE(record.Recording()) << where;
-    if (limits.Budget == 2000) EXPECT_GT(record.Spacing(), limits.Spacing) << where;
+    if (limits.Budget == 2000) {
+      EXPECT_GT(record.Spacing(), limits.Spacing) << where;
+    }
   }
 }
 
