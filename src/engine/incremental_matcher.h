@@ -18,6 +18,9 @@
 // and brings a pattern up to date from it only when the walk reaches it
 // again. So a step costs nothing for the rows below the one that fires,
 // however many there are.
+//
+// A small program (at most 64 letters in its patterns) keeps less and does
+// less per step: see bits_ below.
 
 #include <algorithm>
 #include <bit>
@@ -38,10 +41,10 @@ namespace divere {
 // over the letters around the rewrite (cheap for many). A small program
 // (at most 64 letters in its patterns) has its automaton as one machine
 // word, each pattern's letters a run of bits, which a pass advances by a
-// shift and two masks per letter. kCheaper picks per step, and builds the
+// shift and two masks per letter. kCheaper takes the word-sized automaton
+// wherever the program is small enough, else picks per step, and builds the
 // automaton only once it has paid for itself; the others are for tests
-// (kByBits: the word-sized automaton wherever the program is small enough,
-// else the automaton).
+// (kByBits: as kCheaper for a small program, else the automaton).
 enum class OccurrenceSearch { kCheaper, kByPattern, kByAutomaton, kByBits };
 
 struct MatcherSettings {
