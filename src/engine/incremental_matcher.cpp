@@ -46,23 +46,32 @@ void IncrementalMatcher::SetPatterns(std::vector<std::string_view> patterns, Mat
   automaton_ = PatternAutomaton();
   overspent_ = 0;
   new_.clear();
-  bits_ = lengthsAbove_[n] <= 64;
+  const OccurrenceSearch search = settings_.search;
+  bits_ = lengthsAbove_[n] <= 64 && (search == OccurrenceSearch::kCheaper || search == OccurrenceSearch::kByBits);
   bitsOf_.clear();
-  bitsAbove_.clear();
   firstBits_ = lastBits_ = 0;
+  smallSet_ = always_ = 0;
+  emptyLast_ = false;
+  back_ = longestAbove_[n] > 0 ? longestAbove_[n] - 1 : 0;
   if (bits_) {
     bitsOf_.assign(256, 0);
-    bitsAbove_.assign(n + 1, 0);
     std::size_t b = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view pattern = patterns_[i];
+      if (pattern.empty()) {
+        if (i < 64)
+          always_ = std::uint64_t{1} << i;
+        else
+          emptyLast_ = true;
+        continue;
+      }
+      smallSet_ |= std::uint64_t{1} << i;
       for (std::size_t j = 0; j < pattern.size(); ++j, ++b) {
         bitsOf_[static_cast<unsigned char>(pattern[j])] |= std::uint64_t{1} << b;
         patternOfBit_[b] = static_cast<std::uint8_t>(i);
         if (j == 0) firstBits_ |= std::uint64_t{1} << b;
         if (j + 1 == pattern.size()) lastBits_ |= std::uint64_t{1} << b;
       }
-      bitsAbove_[i + 1] = b == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
     }
   }
   if (settings_.search == OccurrenceSearch::kByAutomaton || (settings_.search == OccurrenceSearch::kByBits && !bits_))
@@ -364,21 +373,40 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, std::size_t 
   UpdateFound(r);
 }
 
-// The same pass with the word-sized automaton: only patterns up to date
-// start in it, and a pattern's last letter does not run on into the next.
-// A small program has at most 64 patterns that are not empty, so what it
-// found, and which patterns may occur, are single words too. Runs at every
-// step of a small program: what depends only on which patterns are up to
-// date is worked out once (BitsFor), and a pattern that neither was found
-// nor knows anything at or after the rewrite is passed over inline.
-void IncrementalMatcher::ReplacedByBits(std::string_view work, std::size_t p, std::size_t removed,
-                                        std::size_t inserted) {
-  const Rewrite r{p, removed, inserted};
-  const BitsStep b = bitsStep_;
-  const std::size_t insertedEnd = r.p + r.inserted;
-  const std::size_t from = r.p >= b.back ? r.p - b.back : 0;
-  const std::size_t to = std::min(work.size(), insertedEnd + b.back);
-  const std::uint64_t starts = b.starts;
+// A small program's pattern that is unsure from pos_[index]: searched on
+// from there, up to its last possible start.
+void IncrementalMatcher::Settle(std::size_t index, std::string_view work) {
+  const std::uint64_t bit = std::uint64_t{1} << index;
+  unsure_ &= ~bit;
+  const std::size_t from = pos_[index];
+  const std::size_t limit = limit_[index];
+  std::size_t q = npos;
+  if (from < limit && from <= work.size()) {
+    const std::size_t span = limit == npos ? npos : limit - from + lengths_[index] - 1;
+    q = FindBytes(work.substr(from, span), patterns_[index]);
+  }
+  if (q == npos) {
+    limit_[index] = 0;  // it occurs nowhere
+    return;
+  }
+  pos_[index] = from + q;
+  at_ |= bit;
+}
+
+// A small program after work[p, p + removed) was replaced by `inserted`
+// letters. A new occurrence of a pattern of m letters starts in
+// [p + 1 - m, p + inserted) and so ends at or after p: one pass of the
+// word-sized automaton from longest - 1 letters before p to as many after
+// the inserted letters finds the first and the last of each pattern. Every
+// occurrence that started in [p + 1 - m, p + removed) before was destroyed,
+// and those after it moved by the change in length.
+void IncrementalMatcher::ReplacedSmall(std::string_view work, std::size_t p, std::size_t removed,
+                                       std::size_t inserted) {
+  const std::size_t insertedEnd = p + inserted;
+  const std::size_t removedEnd = p + removed;
+  const std::size_t from = p >= back_ ? p - back_ : 0;
+  const std::size_t to = std::min(work.size(), insertedEnd + back_);
+  const std::uint64_t starts = firstBits_;
   const std::uint64_t runOn = ~firstBits_;
   const std::uint64_t lastBits = lastBits_;
   const std::uint64_t* const bitsOf = bitsOf_.data();
@@ -390,44 +418,64 @@ void IncrementalMatcher::ReplacedByBits(std::string_view work, std::size_t p, st
   std::uint64_t state = 0;
   std::size_t j = from;
   // Occurrences that end before p are known already.
-  for (const std::size_t before = std::min(r.p, to); j < before; ++j) state = next(state, text[j]);
-  std::uint64_t found = 0;  // bit i: pattern i occurs anew, at newStarts[i][0 .. newCount[i])
-  std::size_t newStarts[64][kKept + 1];
-  std::size_t newCount[64];
+  for (const std::size_t before = std::min(p, to); j < before; ++j) state = next(state, text[j]);
+  std::uint64_t found = 0;  // bit i: pattern i occurs anew, first at newFirst[i], last at newLast[i]
+  std::size_t newFirst[64], newLast[64];
   for (; j < to; ++j) {
     state = next(state, text[j]);
     for (std::uint64_t ends = state & lastBits; ends != 0; ends &= ends - 1) {
       const std::size_t i = patternOfBit_[std::countr_zero(ends)];
-      const std::size_t start = j + 1 - lengths[i];
-      if (start >= insertedEnd) continue;
       const std::uint64_t bit = std::uint64_t{1} << i;
-      if (!(found & bit)) {
-        found |= bit;
-        newCount[i] = 0;
-      }
-      if (newCount[i] <= kKept) newStarts[i][newCount[i]++] = start;
+      const std::size_t start = j + 1 - lengths[i];
+      if (start >= insertedEnd) continue;  // an old one, moved
+      if (!(found & bit)) newFirst[i] = start;
+      found |= bit;
+      newLast[i] = start;
     }
   }
-  // (The empty pattern, the only one that can stand at 64, is left alone by Update anyway.)
-  const std::uint64_t live = live_[0];
-  Knowledge* const known = known_.data();
-  for (std::uint64_t todo = live & ~found & b.upToDate; todo != 0; todo &= todo - 1) {
+  const std::uint64_t known = at_ | unsure_;
+  for (std::uint64_t todo = known | found; todo != 0; todo &= todo - 1) {
     const auto i = static_cast<std::size_t>(std::countr_zero(todo));
-    const Knowledge& k = known[i];
+    const std::uint64_t bit = std::uint64_t{1} << i;
     const std::size_t m = lengths[i];
-    const std::size_t firstNew = r.p + 1 >= m ? r.p + 1 - m : 0;
-    // All it knows lies before the rewrite, and nothing new: it stays true.
-    if (k.horizon <= firstNew || (k.horizon == npos && k.count > 0 && k.starts[k.count - 1] < firstNew)) continue;
-    Update(i, r, nullptr, 0);
-  }
-  for (std::uint64_t todo = found; todo != 0; todo &= todo - 1) {
-    const auto i = static_cast<std::size_t>(std::countr_zero(todo));
-    if ((live >> i) & 1) {
-      Update(i, r, newStarts[i], newCount[i]);
-      continue;
+    const std::size_t firstNew = p + 1 >= m ? p + 1 - m : 0;
+    const std::size_t pos = pos_[i];
+    std::size_t limit = limit_[i];
+    const bool isFound = (found & bit) != 0;
+    // Everything it knows lies wholly before the rewrite, and nothing new.
+    if (!isFound && (known & bit) && pos < firstNew && limit <= firstNew) continue;
+    // Every occurrence starts before the limit: those before the rewrite,
+    // the new ones, and those after it, moved.
+    const std::size_t newLimit = isFound ? newLast[i] + 1 : 0;
+    if (limit == npos)
+      ;
+    else if (limit > removedEnd)
+      limit = limit - removed + inserted;
+    else
+      limit = std::max(std::min(limit, firstNew), newLimit);
+    limit_[i] = limit;
+    if ((known & bit) && pos < firstNew) continue;  // its leftmost stands before the rewrite
+    if (isFound) {
+      // Nothing starts before its first new one: not before the rewrite,
+      // and what stood after the removed letters now stands after the inserted.
+      pos_[i] = newFirst[i];
+      at_ |= bit;
+      unsure_ &= ~bit;
+    } else if (pos >= removedEnd) {
+      pos_[i] = pos - removed + inserted;  // after the rewrite: moved, and as sure as before
+    } else {
+      // Its leftmost occurrence (or the place it was known to start from)
+      // was among the letters destroyed: none starts before the end of the
+      // inserted letters, and after it nothing is known but the limit.
+      at_ &= ~bit;
+      if (insertedEnd < limit) {
+        pos_[i] = insertedEnd;
+        unsure_ |= bit;
+      } else {
+        unsure_ &= ~bit;
+        limit_[i] = 0;
+      }
     }
-    KnownOnlyAt(known[i], newStarts[i], newCount[i]);
-    live_[0] |= std::uint64_t{1} << i;
   }
 }
 
@@ -476,9 +524,6 @@ IncrementalMatcher::Way IncrementalMatcher::WayFor(std::size_t inserted, bool& l
   const std::size_t byPattern = lengthsAbove_[fresh_] + fresh_ * inserted;
   const std::size_t byAutomaton = 2 * (2 * longest + inserted);
   const OccurrenceSearch search = settings_.search;
-  if (bits_ && (search == OccurrenceSearch::kByBits ||
-                (search == OccurrenceSearch::kCheaper && 2 * longest + inserted < byPattern)))
-    return Way::kBits;
   bool automaton = search == OccurrenceSearch::kByAutomaton || search == OccurrenceSearch::kByBits;
   if (search == OccurrenceSearch::kCheaper && byAutomaton < byPattern) {
     if (!built_) {

@@ -18,6 +18,9 @@
 // and brings a pattern up to date from it only when the walk reaches it
 // again. So a step costs nothing for the rows below the one that fires,
 // however many there are.
+//
+// A small program (at most 64 letters in its patterns) keeps less and does
+// less per step: see bits_ below.
 
 #include <algorithm>
 #include <bit>
@@ -38,10 +41,10 @@ namespace divere {
 // over the letters around the rewrite (cheap for many). A small program
 // (at most 64 letters in its patterns) has its automaton as one machine
 // word, each pattern's letters a run of bits, which a pass advances by a
-// shift and two masks per letter. kCheaper picks per step, and builds the
+// shift and two masks per letter. kCheaper takes the word-sized automaton
+// wherever the program is small enough, else picks per step, and builds the
 // automaton only once it has paid for itself; the others are for tests
-// (kByBits: the word-sized automaton wherever the program is small enough,
-// else the automaton).
+// (kByBits: as kCheaper for a small program, else the automaton).
 enum class OccurrenceSearch { kCheaper, kByPattern, kByAutomaton, kByBits };
 
 struct MatcherSettings {
@@ -84,12 +87,17 @@ class IncrementalMatcher {
   void Forget() {
     explored_ = fresh_ = reach_ = 0;
     layers_.clear();
+    at_ = 0;
+    unsure_ = smallSet_;
+    std::fill(std::begin(pos_), std::end(pos_), std::size_t{0});
+    std::fill(std::begin(limit_), std::end(limit_), npos);
   }
 
   // The first pattern that occurs in `work` and where. Searches a pattern's
   // unexplored part, or brings a stale pattern up to date, only when the walk
   // from the top reaches it.
   Hit First(std::string_view work) {
+    if (bits_) return FirstSmall(work);
     // The usual step: the first pattern that may occur is up to date and
     // known to occur.
     for (std::size_t w = 0; w * 64 < fresh_; ++w) {
@@ -109,6 +117,10 @@ class IncrementalMatcher {
   // `work` is the word after the rewrite. Patterns below the last hit of
   // First go stale.
   void Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted) {
+    if (bits_) {
+      ReplacedSmall(work, p, removed, inserted);
+      return;
+    }
     if (explored_ == 0) return;
     if (reach_ < fresh_) {
       // The patterns the last walk did not reach go stale from here on, but
@@ -120,13 +132,10 @@ class IncrementalMatcher {
     if (fresh_ != wayFresh_) {
       wayFresh_ = fresh_;
       std::fill(std::begin(ways_), std::end(ways_), Way::kUnknown);
-      if (bits_) bitsStep_ = BitsFor(fresh_);
     }
     const Way known = inserted < std::size(ways_) ? ways_[inserted] : Way::kUnknown;
     const Way way = known != Way::kUnknown ? known : ChooseWay(inserted);
-    if (way == Way::kBits)
-      ReplacedByBits(work, p, removed, inserted);
-    else if (way == Way::kAutomaton)
+    if (way == Way::kAutomaton)
       ReplacedByAutomaton(work, p, removed, inserted);
     else if (way == Way::kPattern && InPlace())
       ReplacedByPattern(work, Rewrite{p, removed, inserted});
@@ -190,13 +199,26 @@ class IncrementalMatcher {
   void GoStale();
   // How Replaced looks for new occurrences: not yet chosen, no pattern up to
   // date, or one of the ways.
-  enum class Way : std::uint8_t { kUnknown, kNone, kBits, kAutomaton, kPattern };
+  enum class Way : std::uint8_t { kUnknown, kNone, kAutomaton, kPattern };
   Way ChooseWay(std::size_t inserted);
   // `lasting`: the choice holds while the same patterns are up to date.
   Way WayFor(std::size_t inserted, bool& lasting);
   void ReplacedByPattern(std::string_view work, const Rewrite& r);
   void ReplacedByAutomaton(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
-  void ReplacedByBits(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
+  // A small program: see bits_.
+  Hit FirstSmall(std::string_view work) {
+    for (;;) {
+      const std::uint64_t candidates = at_ | unsure_ | always_;
+      if (candidates == 0) return emptyLast_ ? Hit{64, npos} : Hit{};
+      const int i = std::countr_zero(candidates);
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if (at_ & bit) return Hit{i, pos_[i]};
+      if (always_ & bit) return Hit{i, npos};
+      Settle(static_cast<std::size_t>(i), work);
+    }
+  }
+  void Settle(std::size_t index, std::string_view work);
+  void ReplacedSmall(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
   // Records a new occurrence found by the automaton.
   void Found(std::size_t index, std::size_t start) {
     NewOccurrences& fresh = new_[index];
@@ -252,28 +274,34 @@ class IncrementalMatcher {
   std::size_t wayFresh_ = npos;
   Way ways_[8] = {};
 
-  // The word-sized automaton of a small program (bits_ false: too big). Each
-  // pattern's letters are a run of bits, the patterns in order from bit 0;
-  // a bit is set in the state after a letter when the pattern's letters up
-  // to the one it stands for end there.
+  // A small program (bits_; at most 64 letters in its patterns, so at most
+  // 64 patterns that are not empty) keeps for each pattern only where its
+  // leftmost occurrence stands, or a place before which none starts:
+  //   bit i of at_:     its leftmost occurrence starts at pos_[i];
+  //   bit i of unsure_: none starts before pos_[i], and after it nothing is known;
+  //   neither:          it occurs nowhere.
+  // A rewrite is followed by one pass of the word-sized automaton over the
+  // letters around it, which gives every pattern's first new occurrence at
+  // once; a pattern whose leftmost occurrence the rewrite destroyed, with
+  // none new, becomes unsure from the end of the inserted letters, and is
+  // searched on from there only when the walk from the top reaches it. A
+  // bound on where its occurrences can start (limit_), kept from the same
+  // pass, tells at once when the one destroyed was the last.
+  // The automaton: each pattern's letters are a run of bits, the patterns in
+  // order from bit 0; a bit is set in the state after a letter when the
+  // pattern's letters up to the one it stands for end there.
   bool bits_ = false;
-  std::vector<std::uint64_t> bitsOf_;     // by letter: the bits that stand for it
-  std::vector<std::uint64_t> bitsAbove_;  // bitsAbove_[i]: the bits of patterns [0, i)
+  std::vector<std::uint64_t> bitsOf_;           // by letter: the bits that stand for it
   std::uint64_t firstBits_ = 0, lastBits_ = 0;  // each pattern's first and last letter
   std::uint8_t patternOfBit_[64] = {};
-  // What a pass of it needs that depends only on how many patterns are up
-  // to date: the bits where they start, a mask of those patterns, and how
-  // far before the rewrite their occurrences can begin.
-  struct BitsStep {
-    std::uint64_t starts = 0, upToDate = 0;
-    std::size_t back = 0;
-  };
-  BitsStep bitsStep_;
-  BitsStep BitsFor(std::size_t fresh) const {
-    const std::size_t longest = longestAbove_[fresh];
-    return {firstBits_ & bitsAbove_[fresh], fresh >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << fresh) - 1,
-            longest > 0 ? longest - 1 : 0};
-  }
+  std::size_t back_ = 0;          // the longest pattern's letters but one
+  std::uint64_t smallSet_ = 0;    // the patterns that are not empty
+  std::uint64_t always_ = 0;      // the empty pattern, when it stands below 64
+  bool emptyLast_ = false;        // the empty pattern stands at 64
+  std::uint64_t at_ = 0, unsure_ = 0;
+  std::size_t pos_[64] = {};
+  // Every occurrence of pattern i starts before limit_[i] (npos: not known).
+  std::size_t limit_[64] = {};
 
   // What the last automaton pass found: valid where the stamp is stamp_.
   // Sized when an automaton is made.

@@ -333,3 +333,21 @@ TEST(LoopAndStepBackDifferential, AgreeWithTheReferenceOnRandomPrograms) {
   EXPECT_GT(loops, ran / 20);
   EXPECT_GT(ended, ran / 10);
 }
+
+// A small program at its edge: 64 one-letter patterns fill the word-sized
+// automaton, and the empty pattern stands after them, at index 64.
+TEST(RuleFinderDifferential, SixtyFourLettersAndTheEmptyPatternBelowThem) {
+  TableRows rows;
+  for (int k = 0; k < 64; ++k) {
+    const char c = static_cast<char>('A' + k);  // 'A' .. 0x80
+    rows.push_back({std::string(1, c), k % 3 == 0 ? "" : std::string(1, static_cast<char>(c - 1)), ""});
+  }
+  rows.push_back({"", "z", ""});
+  const ProgramTable table(std::move(rows));
+  for (const auto& settings : reference::kEveryWay) {
+    RuleFinder finder(settings);
+    std::string word = "zzCzzGzAz";
+    word += static_cast<char>('A' + 63);
+    EXPECT_EQ(reference::Compare(finder, table, word, 200), "");
+  }
+}
