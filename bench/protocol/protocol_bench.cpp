@@ -212,6 +212,15 @@ class RunawayForm : public TMainForm {
   }
 };
 
+// The main window shown with its protocol window (shown or hidden), at "Очень быстро".
+void ShowAtFullSpeed(RunawayForm& form, TProtocolWin& win, bool protocolShown) {
+  form.SetProtocolWin(&win);
+  form.show();
+  if (protocolShown) form.ProtocolBtnClick();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  form.VMaxMI->trigger();
+}
+
 // "1" -> "1" on "1011" at "Очень быстро", the protocol window shown or
 // hidden: the program's peak resident memory, the speed, and the resident
 // memory once the next Run has started afresh. Recording never stops: the
@@ -221,11 +230,7 @@ void BM_Protocol_Runaway(benchmark::State& state) {
     FakeDialogs dialogs;
     RunawayForm form(dialogs);
     TProtocolWin win(&form);
-    form.SetProtocolWin(&win);
-    form.show();
-    if (state.range(1) != 0) form.ProtocolBtnClick();
-    for (int i = 0; i < 10; ++i) QApplication::processEvents();
-    form.VMaxMI->trigger();
+    ShowAtFullSpeed(form, win, state.range(1) != 0);
     // "1" -> "1" gives the word back at once: the loop check would end the run at step 1.
     form.Runner().SetLoopDetection(false);
     form.ProgrGrid->Model().SetRows({{"1", "1", ""}});
@@ -270,11 +275,7 @@ void BM_GoToStepInWindow(benchmark::State& state) {
     FakeDialogs dialogs;
     RunawayForm form(dialogs);
     TProtocolWin win(&form);
-    form.SetProtocolWin(&win);
-    form.show();
-    form.ProtocolBtnClick();
-    for (int i = 0; i < 10; ++i) QApplication::processEvents();
-    form.VMaxMI->trigger();
+    ShowAtFullSpeed(form, win, true);
     form.ProgrGrid->Model().SetRows({{"a", "b", ""}, {"b", "a", ""}});
     form.WorkEdit->setText(QStringLiteral("xxax"));
     form.Runner().SetLoopDetection(false);  // a loop from its second step

@@ -136,6 +136,17 @@ TEST(StepRecord, LinesOnDemandEqualTheStoredLinesForEveryStep) {
   }
 }
 
+// Records each step of a run in both: its first step continuing the word the
+// previous step left as `firstContinues` says, the others as `othersContinue` says.
+auto RecordInBoth(Reference& ref, StepRecord& record, bool firstContinues, bool othersContinue) {
+  return [&ref, &record, firstContinues, othersContinue, first = true](
+             int row, const Substitution& s, std::string_view w, std::size_t at) mutable {
+    ref.AddStep(row, s, w, at);
+    record.AddStep(row, s, w, at, first ? firstContinues : othersContinue);
+    first = false;
+  };
+}
+
 // An edit of the word or of the table between steps: the record replays
 // each stretch with the word and the rows it had.
 TEST(StepRecord, EditsBetweenStepsBeginStretchesOfTheirOwn) {
@@ -144,19 +155,11 @@ TEST(StepRecord, EditsBetweenStepsBeginStretchesOfTheirOwn) {
   for (const StepRecord::Limits& limits : LimitsTable()) {
     Reference ref;
     StepRecord record(limits);
-    auto add = [&](bool continues) {
-      return [&, continues, first = true](int row, const Substitution& s, std::string_view w,
-                                          std::size_t at) mutable {
-        ref.AddStep(row, s, w, at);
-        record.AddStep(row, s, w, at, continues && !first);
-        first = false;
-      };
-    };
-    RunProgram(before, "bbbbbaaaaa", 12, add(true));
-    RunProgram(before, "bbbbbbbaaa", 9, add(false));  // the word edited
+    RunProgram(before, "bbbbbaaaaa", 12, RecordInBoth(ref, record, false, true));
+    RunProgram(before, "bbbbbbbaaa", 9, RecordInBoth(ref, record, false, false));  // the word edited
     // The same row reads otherwise, and nobody said so: the record notices.
     std::string word = record.WordBefore(record.Recorded());
-    RunProgram(after, word, 9, add(true));
+    RunProgram(after, word, 9, RecordInBoth(ref, record, false, true));
     EXPECT_TRUE(record.Recording());
     ref.ExpectAll(record, "budget " + std::to_string(limits.Budget));
   }
@@ -336,20 +339,12 @@ TEST(StepRecord, TruncatedBeforeAnEditTheNextStepBeginsAStretch) {
   for (const StepRecord::Limits& limits : LimitsTable()) {
     Reference ref;
     StepRecord record(limits);
-    auto add = [&](bool continues) {
-      return [&, continues, first = true](int row, const Substitution& s, std::string_view w,
-                                          std::size_t at) mutable {
-        ref.AddStep(row, s, w, at);
-        record.AddStep(row, s, w, at, continues || !first);
-        first = false;
-      };
-    };
-    RunProgram(before, "bbbbbaaaaa", 12, add(true));
-    RunProgram(after, record.WordBefore(record.Recorded()), 6, add(false));  // the table edited
+    RunProgram(before, "bbbbbaaaaa", 12, RecordInBoth(ref, record, true, true));
+    RunProgram(after, record.WordBefore(record.Recorded()), 6, RecordInBoth(ref, record, false, true));  // the table edited
     record.TruncateTo(5);
     ref.steps.resize(5);
     // The caller goes on with the table as it stands now, and says the word continues.
-    RunProgram(after, record.WordBefore(5), 6, add(true));
+    RunProgram(after, record.WordBefore(5), 6, RecordInBoth(ref, record, true, true));
     ref.ExpectAll(record, "budget " + std::to_string(limits.Budget));
     ASSERT_GT(record.Recorded(), 5u);
     EXPECT_EQ(record.FiresBefore(record.Recorded()), (std::vector<std::uint64_t>{0, 5, record.Recorded() - 5}));
