@@ -9,8 +9,9 @@
 // interpreter nma.py.
 //
 // The teaching aids: BM_Aids runs the same workloads with the loop check and
-// the step history each on or off (BM_Engine has both on, as the window
-// runs); BM_HistoryMemory measures the resident memory a million steps of
+// the step history each on or off (BM_Engine has the loop check on and the
+// runner's own history off, as divere-cli and the window run: the window
+// goes back through its protocol's record); BM_HistoryMemory measures the resident memory a million steps of
 // history take; BM_DeadRows the analysis of a hundred rows.
 
 #include <benchmark/benchmark.h>
@@ -263,6 +264,7 @@ void Rates(benchmark::State& state, long long steps, long long allocations) {
 // The engine as divere-cli runs it: the run loop at full speed.
 void BM_Engine(benchmark::State& state, const Workload& w) {
   BenchHost host(w.rows, false);
+  host.Controller().SetStepHistory(false);
   host.Run(w.word, 16);  // warm up: buffers reach their working size
   long long steps = 0;
   const long long before = g_allocations.load();

@@ -70,7 +70,10 @@ void IncrementalMatcher::SetPatterns(std::vector<std::string_view> patterns, Mat
         bitsOf_[static_cast<unsigned char>(pattern[j])] |= std::uint64_t{1} << b;
         patternOfBit_[b] = static_cast<std::uint8_t>(i);
         if (j == 0) firstBits_ |= std::uint64_t{1} << b;
-        if (j + 1 == pattern.size()) lastBits_ |= std::uint64_t{1} << b;
+        if (j + 1 == pattern.size()) {
+          lastBits_ |= std::uint64_t{1} << b;
+          lengthOfBit_[b] = static_cast<std::uint8_t>(pattern.size());
+        }
       }
     }
   }
@@ -386,7 +389,7 @@ void IncrementalMatcher::Settle(std::size_t index, std::string_view work) {
     q = FindBytes(work.substr(from, span), patterns_[index]);
   }
   if (q == npos) {
-    limit_[index] = 0;  // it occurs nowhere
+    Nowhere(index);
     return;
   }
   pos_[index] = from + q;
@@ -410,7 +413,6 @@ void IncrementalMatcher::ReplacedSmall(std::string_view work, std::size_t p, std
   const std::uint64_t runOn = ~firstBits_;
   const std::uint64_t lastBits = lastBits_;
   const std::uint64_t* const bitsOf = bitsOf_.data();
-  const std::size_t* const lengths = lengths_.data();
   const char* const text = work.data();
   auto next = [&](std::uint64_t state, char c) {
     return (((state << 1) & runOn) | starts) & bitsOf[static_cast<unsigned char>(c)];
@@ -424,59 +426,68 @@ void IncrementalMatcher::ReplacedSmall(std::string_view work, std::size_t p, std
   for (; j < to; ++j) {
     state = next(state, text[j]);
     for (std::uint64_t ends = state & lastBits; ends != 0; ends &= ends - 1) {
-      const std::size_t i = patternOfBit_[std::countr_zero(ends)];
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      const std::size_t start = j + 1 - lengths[i];
+      const int b = std::countr_zero(ends);
+      const std::size_t start = j + 1 - lengthOfBit_[b];
       if (start >= insertedEnd) continue;  // an old one, moved
+      const std::size_t i = patternOfBit_[b];
+      const std::uint64_t bit = std::uint64_t{1} << i;
       if (!(found & bit)) newFirst[i] = start;
       found |= bit;
       newLast[i] = start;
     }
   }
-  const std::uint64_t known = at_ | unsure_;
-  for (std::uint64_t todo = known | found; todo != 0; todo &= todo - 1) {
+  // Worked on in registers: the stores to pos_ and limit_ could otherwise
+  // alias them.
+  std::uint64_t at = at_, unsure = unsure_;
+  const std::size_t shift = inserted - removed;  // wraps when the word shrinks: added modulo 2^64
+  const std::size_t* const lengths = lengths_.data();
+  for (std::uint64_t todo = at | unsure | found; todo != 0; todo &= todo - 1) {
     const auto i = static_cast<std::size_t>(std::countr_zero(todo));
     const std::uint64_t bit = std::uint64_t{1} << i;
     const std::size_t m = lengths[i];
     const std::size_t firstNew = p + 1 >= m ? p + 1 - m : 0;
-    const std::size_t pos = pos_[i];
-    std::size_t limit = limit_[i];
+    const std::size_t pos = pos_[i];  // npos for a pattern that occurs nowhere
+    const std::size_t limit = limit_[i];
     const bool isFound = (found & bit) != 0;
-    // Everything it knows lies wholly before the rewrite, and nothing new.
-    if (!isFound && (known & bit) && pos < firstNew && limit <= firstNew) continue;
+    // Nothing new, and everything it knows lies wholly before the rewrite,
+    // or (the length unchanged) wholly after the removed letters.
+    if (!isFound && (pos < firstNew ? limit <= firstNew : shift == 0 && pos >= removedEnd && limit > removedEnd))
+      continue;
     // Every occurrence starts before the limit: those before the rewrite,
     // the new ones, and those after it, moved.
-    const std::size_t newLimit = isFound ? newLast[i] + 1 : 0;
+    std::size_t newLimit = limit;
     if (limit == npos)
       ;
     else if (limit > removedEnd)
-      limit = limit - removed + inserted;
+      newLimit = limit + shift;
     else
-      limit = std::max(std::min(limit, firstNew), newLimit);
-    limit_[i] = limit;
-    if ((known & bit) && pos < firstNew) continue;  // its leftmost stands before the rewrite
+      newLimit = std::max(std::min(limit, firstNew), isFound ? newLast[i] + 1 : 0);
+    limit_[i] = newLimit;
+    if (pos < firstNew) continue;  // its leftmost stands before the rewrite
     if (isFound) {
       // Nothing starts before its first new one: not before the rewrite,
       // and what stood after the removed letters now stands after the inserted.
       pos_[i] = newFirst[i];
-      at_ |= bit;
-      unsure_ &= ~bit;
+      at |= bit;
+      unsure &= ~bit;
     } else if (pos >= removedEnd) {
-      pos_[i] = pos - removed + inserted;  // after the rewrite: moved, and as sure as before
+      pos_[i] = pos + shift;  // after the rewrite: moved, and as sure as before
     } else {
       // Its leftmost occurrence (or the place it was known to start from)
       // was among the letters destroyed: none starts before the end of the
       // inserted letters, and after it nothing is known but the limit.
-      at_ &= ~bit;
-      if (insertedEnd < limit) {
+      at &= ~bit;
+      if (insertedEnd < newLimit) {
         pos_[i] = insertedEnd;
-        unsure_ |= bit;
+        unsure |= bit;
       } else {
-        unsure_ &= ~bit;
-        limit_[i] = 0;
+        unsure &= ~bit;
+        Nowhere(i);
       }
     }
   }
+  at_ = at;
+  unsure_ = unsure;
 }
 
 void IncrementalMatcher::UpdateFound(const Rewrite& r) {

@@ -218,6 +218,10 @@ class IncrementalMatcher {
     }
   }
   void Settle(std::size_t index, std::string_view work);
+  void Nowhere(std::size_t index) {
+    pos_[index] = npos;
+    limit_[index] = 0;
+  }
   void ReplacedSmall(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
   // Records a new occurrence found by the automaton.
   void Found(std::size_t index, std::size_t start) {
@@ -279,7 +283,7 @@ class IncrementalMatcher {
   // leftmost occurrence stands, or a place before which none starts:
   //   bit i of at_:     its leftmost occurrence starts at pos_[i];
   //   bit i of unsure_: none starts before pos_[i], and after it nothing is known;
-  //   neither:          it occurs nowhere.
+  //   neither:          it occurs nowhere (pos_[i] npos, limit_[i] 0).
   // A rewrite is followed by one pass of the word-sized automaton over the
   // letters around it, which gives every pattern's first new occurrence at
   // once; a pattern whose leftmost occurrence the rewrite destroyed, with
@@ -294,6 +298,7 @@ class IncrementalMatcher {
   std::vector<std::uint64_t> bitsOf_;           // by letter: the bits that stand for it
   std::uint64_t firstBits_ = 0, lastBits_ = 0;  // each pattern's first and last letter
   std::uint8_t patternOfBit_[64] = {};
+  std::uint8_t lengthOfBit_[64] = {};  // at a pattern's last bit: its length
   std::size_t back_ = 0;          // the longest pattern's letters but one
   std::uint64_t smallSet_ = 0;    // the patterns that are not empty
   std::uint64_t always_ = 0;      // the empty pattern, when it stands below 64

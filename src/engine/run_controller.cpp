@@ -57,14 +57,15 @@ void RunController::AbortRun() {
 
 void RunController::RunTimerTimer() { runEvent_.Set(); }
 
-void RunController::PacingWait() {
-  if (state_.RunInterval <= 10) return;
+bool RunController::PacingWait() {
+  if (state_.RunInterval <= 10) return false;
   runEvent_.Reset();
   host_.StartTimer(state_.RunInterval);
   while (!runEvent_.IsSet() && !state_.Stopped) {
     host_.Sleep(10);
     host_.ProcessMessages(false);
   }
+  return true;
 }
 
 WorkText* RunController::Buffer() {
@@ -80,26 +81,29 @@ std::string_view RunController::Word() {
   return host_.WorkString();
 }
 
-void RunController::PerformStep(const Selection& s) {
+void RunController::PerformStep(const Selection& s, std::uint64_t revision) {
   if (WorkText* buffer = Buffer())
-    PerformStep(*buffer, s);
+    PerformStep(*buffer, s, revision);
   else
-    PerformStep(host_.WorkString(), s);
+    PerformStep(host_.WorkString(), s, revision);
 }
 
 // One step of the algorithm: every rewrite of the work string by the loop
-// happens here, and only here.
+// happens here, and only here. `revision` is the word's revision now.
 template <class Work>
-void RunController::PerformStep(Work& work, const Selection& s) {
-  const std::uint64_t revision = host_.WorkStringRevision();
+void RunController::PerformStep(Work& work, const Selection& s, std::uint64_t revision) {
   // The word may have been edited while the row was highlighted: the step
   // then acts where the pattern stands now.
   const RuleFinder::Place place = finder_.PlaceNow(s, work, revision);
   const std::size_t match = place.position;
-  if (LengthAfter(*s.Rule, work, match) > kMaxWorkStringLength)
+  const Substitution& rule = *s.Rule;
+  const std::size_t lengthBefore = work.size();
+  const std::size_t lengthAfter =
+      lengthBefore - (match == std::string::npos ? 0 : rule.Pattern.size()) + rule.Replacement.size();
+  if (lengthAfter > kMaxWorkStringLength)
     throw RunError("Рабочая строка стала бы длиннее 64 МБ. Выполнение остановлено.");
-  host_.AddStep(s.Row, *s.Rule, work, match);
-  if (!Continuing(revision, work.size())) TakeUp(revision);
+  host_.AddStep(s.Row, rule, work, match);
+  if (!Continuing(revision, lengthBefore)) TakeUp(revision);
   if (loopDetection_ && loopRestart_ == LoopRestart::kBeforeStep) {
     loop_.Restart(work, stepCount_, !keepHistory_);
     loopRestart_ = LoopRestart::kNone;
@@ -109,17 +113,18 @@ void RunController::PerformStep(Work& work, const Selection& s) {
 
   ++stepCount_;
   ++rowFires_[static_cast<std::size_t>(s.Row)];  // sized by TakeUp for this reading of the table
-  if (keepHistory_) history_.Push(s.Row, *s.Rule, match);
+  if (keepHistory_) history_.Push(s.Row, rule, match);
   if (loopDetection_) {
     if (loopRestart_ == LoopRestart::kAfterStep) {
       loop_.Restart(work, stepCount_, !keepHistory_);
       loopRestart_ = LoopRestart::kNone;
-    } else if (s.Rule->Terminal) {
+    } else if (rule.Terminal) {
       loopRestart_ = LoopRestart::kAfterStep;  // the record ends here, or goes on after a step back
     } else {
+      const std::string_view after(work.data(), lengthAfter);
       const bool found = match == std::string::npos
-                             ? loop_.Stepped(work, 0, {}, s.Rule->Replacement.size())
-                             : loop_.Stepped(work, match, s.Rule->Pattern, s.Rule->Replacement.size());
+                             ? loop_.Stepped(after, 0, {}, rule.Replacement.size())
+                             : loop_.Stepped(after, match, rule.Pattern, rule.Replacement.size());
       // Each step depends only on the word: back at the step of a loop
       // found before, without an edit since, the word is the same again.
       if (knownLoop_ && knownLoop_->Step == stepCount_)
@@ -128,7 +133,7 @@ void RunController::PerformStep(Work& work, const Selection& s) {
         lastLoop_ = knownLoop_ = EarliestRepeat(loop_.Proof());
     }
   }
-  traceLength_ = work.size();
+  traceLength_ = lengthAfter;
   host_.WorkStringChanged();
 }
 
@@ -474,7 +479,8 @@ void RunController::RunProgram(int count) {
   int resumeRow = resumeRow_;
   resumeRow_ = -1;
   while (!state_.Stopped) {
-    const Selection s = finder_.Select(host_.Rules(), Word(), host_.WorkStringRevision());
+    std::uint64_t revision = host_.WorkStringRevision();
+    const Selection s = finder_.Select(host_.Rules(), Word(), revision);
     if (s.Row < 0) break;
     state_.HighlightedAt = s.Position;
     state_.HighlightedLength = s.Rule->Pattern.size();
@@ -486,10 +492,11 @@ void RunController::RunProgram(int count) {
     }
     resumeRow = -1;
     if (count == 1) count = 0;
-    if (count < 0) PacingWait();
+    // Only the pacing lets the user edit the word before the step.
+    if (count < 0 && PacingWait()) revision = host_.WorkStringRevision();
     if (state_.Stopped) break;
     const bool terminal = s.Rule->Terminal;
-    PerformStep(s);
+    PerformStep(s, revision);
     if (lastLoop_ && lastLoop_->Step < stepCount_) RewindTo(lastLoop_->Step);
     UnhighlightRow();
     host_.ProcessMessages(count < 0 && state_.RunInterval <= 10);

@@ -172,14 +172,16 @@ class RunController {
     kAfterStep,   // from the word after it: the word or the table was edited
   };
 
-  void PacingWait();
+  // Waits for the pacing timer at a slower speed, handling the window's
+  // events meanwhile; true when it waited.
+  bool PacingWait();
   // The word as the host keeps it: in its WorkText, if it has one, asked
   // once (not from the constructor: the host is not yet built then).
   WorkText* Buffer();
   std::string_view Word();
-  void PerformStep(const Selection& s);
+  void PerformStep(const Selection& s, std::uint64_t revision);
   template <class Work>
-  void PerformStep(Work& work, const Selection& s);
+  void PerformStep(Work& work, const Selection& s, std::uint64_t revision);
   template <class Work>
   void StepBack(Work& work);
   enum class Undo { kDone, kNotHere, kFailed };
