@@ -50,8 +50,8 @@ void IncrementalMatcher::SetPatterns(std::vector<std::string_view> patterns, Mat
   bits_ = lengthsAbove_[n] <= 64 && (search == OccurrenceSearch::kCheaper || search == OccurrenceSearch::kByBits);
   bitsOf_.clear();
   firstBits_ = lastBits_ = 0;
-  smallSet_ = always_ = 0;
-  emptyLast_ = false;
+  empty_ = -1;
+  std::fill(std::begin(longerThan_), std::end(longerThan_), std::uint64_t{0});
   back_ = longestAbove_[n] > 0 ? longestAbove_[n] - 1 : 0;
   if (bits_) {
     bitsOf_.assign(256, 0);
@@ -59,22 +59,18 @@ void IncrementalMatcher::SetPatterns(std::vector<std::string_view> patterns, Mat
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view pattern = patterns_[i];
       if (pattern.empty()) {
-        if (i < 64)
-          always_ = std::uint64_t{1} << i;
-        else
-          emptyLast_ = true;
+        empty_ = static_cast<int>(i);  // the last pattern
         continue;
       }
-      smallSet_ |= std::uint64_t{1} << i;
       for (std::size_t j = 0; j < pattern.size(); ++j, ++b) {
         bitsOf_[static_cast<unsigned char>(pattern[j])] |= std::uint64_t{1} << b;
         patternOfBit_[b] = static_cast<std::uint8_t>(i);
         if (j == 0) firstBits_ |= std::uint64_t{1} << b;
-        if (j + 1 == pattern.size()) {
-          lastBits_ |= std::uint64_t{1} << b;
-          lengthOfBit_[b] = static_cast<std::uint8_t>(pattern.size());
-        }
       }
+      const std::size_t last = b - 1;
+      lastBits_ |= std::uint64_t{1} << last;
+      backOf_[last] = static_cast<std::uint8_t>(pattern.size() - 1);
+      for (std::size_t k = 0; k < pattern.size(); ++k) longerThan_[k] |= std::uint64_t{1} << last;
     }
   }
   if (settings_.search == OccurrenceSearch::kByAutomaton || (settings_.search == OccurrenceSearch::kByBits && !bits_))
@@ -376,24 +372,23 @@ void IncrementalMatcher::ReplacedByAutomaton(std::string_view work, std::size_t 
   UpdateFound(r);
 }
 
-// A small program's pattern that is unsure from pos_[index]: searched on
-// from there, up to its last possible start.
-void IncrementalMatcher::Settle(std::size_t index, std::string_view work) {
-  const std::uint64_t bit = std::uint64_t{1} << index;
-  unsure_ &= ~bit;
-  const std::size_t from = pos_[index];
-  const std::size_t limit = limit_[index];
+// A small program's pattern (with last bit b) that is unsure from pos_[b]:
+// searched on from there, up to its last possible start.
+void IncrementalMatcher::Settle(int b, std::string_view work) {
+  unsure_ &= ~(std::uint64_t{1} << b);
+  const std::size_t from = pos_[b];
+  const std::size_t limit = limit_[b];
   std::size_t q = npos;
   if (from < limit && from <= work.size()) {
-    const std::size_t span = limit == npos ? npos : limit - from + lengths_[index] - 1;
-    q = FindBytes(work.substr(from, span), patterns_[index]);
+    const std::size_t span = limit == npos ? npos : limit - from + backOf_[b];
+    q = FindBytes(work.substr(from, span), patterns_[patternOfBit_[b]]);
   }
   if (q == npos) {
-    Nowhere(index);
+    Nowhere(b);
     return;
   }
-  pos_[index] = from + q;
-  at_ |= bit;
+  pos_[b] = from + q;
+  at_ |= std::uint64_t{1} << b;
 }
 
 // A small program after work[p, p + removed) was replaced by `inserted`
@@ -417,37 +412,40 @@ void IncrementalMatcher::ReplacedSmall(std::string_view work, std::size_t p, std
   auto next = [&](std::uint64_t state, char c) {
     return (((state << 1) & runOn) | starts) & bitsOf[static_cast<unsigned char>(c)];
   };
+  // Bit b of found: the pattern whose last bit it is occurs anew, its first
+  // new occurrence ending at firstEnd[b], its last at lastEnd[b].
+  std::uint64_t found = 0;
+  std::size_t firstEnd[64], lastEnd[64];
+  auto record = [&](std::uint64_t ends, std::size_t j) {
+    for (std::uint64_t fresh = ends & ~found; fresh != 0; fresh &= fresh - 1) firstEnd[std::countr_zero(fresh)] = j;
+    found |= ends;
+    for (; ends != 0; ends &= ends - 1) lastEnd[std::countr_zero(ends)] = j;
+  };
   std::uint64_t state = 0;
   std::size_t j = from;
-  // Occurrences that end before p are known already.
-  for (const std::size_t before = std::min(p, to); j < before; ++j) state = next(state, text[j]);
-  std::uint64_t found = 0;  // bit i: pattern i occurs anew, first at newFirst[i], last at newLast[i]
-  std::size_t newFirst[64], newLast[64];
+  // Occurrences that end before p are known already; those that end in the
+  // inserted letters are all new; of those that end after them, only those
+  // long enough to start before their end.
+  for (const std::size_t end = std::min(p, to); j < end; ++j) state = next(state, text[j]);
+  for (const std::size_t end = std::min(insertedEnd, to); j < end; ++j) {
+    state = next(state, text[j]);
+    if (const std::uint64_t ends = state & lastBits) record(ends, j);
+  }
   for (; j < to; ++j) {
     state = next(state, text[j]);
-    for (std::uint64_t ends = state & lastBits; ends != 0; ends &= ends - 1) {
-      const int b = std::countr_zero(ends);
-      const std::size_t start = j + 1 - lengthOfBit_[b];
-      if (start >= insertedEnd) continue;  // an old one, moved
-      const std::size_t i = patternOfBit_[b];
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      if (!(found & bit)) newFirst[i] = start;
-      found |= bit;
-      newLast[i] = start;
-    }
+    if (const std::uint64_t ends = state & longerThan_[j + 1 - insertedEnd]) record(ends, j);
   }
   // Worked on in registers: the stores to pos_ and limit_ could otherwise
   // alias them.
   std::uint64_t at = at_, unsure = unsure_;
   const std::size_t shift = inserted - removed;  // wraps when the word shrinks: added modulo 2^64
-  const std::size_t* const lengths = lengths_.data();
   for (std::uint64_t todo = at | unsure | found; todo != 0; todo &= todo - 1) {
-    const auto i = static_cast<std::size_t>(std::countr_zero(todo));
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    const std::size_t m = lengths[i];
-    const std::size_t firstNew = p + 1 >= m ? p + 1 - m : 0;
-    const std::size_t pos = pos_[i];  // npos for a pattern that occurs nowhere
-    const std::size_t limit = limit_[i];
+    const int b = std::countr_zero(todo);
+    const std::uint64_t bit = std::uint64_t{1} << b;
+    const std::size_t back = backOf_[b];
+    const std::size_t firstNew = p >= back ? p - back : 0;
+    const std::size_t pos = pos_[b];  // npos for a pattern that occurs nowhere
+    const std::size_t limit = limit_[b];
     const bool isFound = (found & bit) != 0;
     // Nothing new, and everything it knows lies wholly before the rewrite,
     // or (the length unchanged) wholly after the removed letters.
@@ -461,28 +459,28 @@ void IncrementalMatcher::ReplacedSmall(std::string_view work, std::size_t p, std
     else if (limit > removedEnd)
       newLimit = limit + shift;
     else
-      newLimit = std::max(std::min(limit, firstNew), isFound ? newLast[i] + 1 : 0);
-    limit_[i] = newLimit;
+      newLimit = std::max(std::min(limit, firstNew), isFound ? lastEnd[b] + 1 - back : 0);
+    limit_[b] = newLimit;
     if (pos < firstNew) continue;  // its leftmost stands before the rewrite
     if (isFound) {
       // Nothing starts before its first new one: not before the rewrite,
       // and what stood after the removed letters now stands after the inserted.
-      pos_[i] = newFirst[i];
+      pos_[b] = firstEnd[b] - back;
       at |= bit;
       unsure &= ~bit;
     } else if (pos >= removedEnd) {
-      pos_[i] = pos + shift;  // after the rewrite: moved, and as sure as before
+      pos_[b] = pos + shift;  // after the rewrite: moved, and as sure as before
     } else {
       // Its leftmost occurrence (or the place it was known to start from)
       // was among the letters destroyed: none starts before the end of the
       // inserted letters, and after it nothing is known but the limit.
       at &= ~bit;
       if (insertedEnd < newLimit) {
-        pos_[i] = insertedEnd;
+        pos_[b] = insertedEnd;
         unsure |= bit;
       } else {
         unsure &= ~bit;
-        Nowhere(i);
+        Nowhere(b);
       }
     }
   }

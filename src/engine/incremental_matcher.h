@@ -88,7 +88,7 @@ class IncrementalMatcher {
     explored_ = fresh_ = reach_ = 0;
     layers_.clear();
     at_ = 0;
-    unsure_ = smallSet_;
+    unsure_ = lastBits_;
     std::fill(std::begin(pos_), std::end(pos_), std::size_t{0});
     std::fill(std::begin(limit_), std::end(limit_), npos);
   }
@@ -208,19 +208,17 @@ class IncrementalMatcher {
   // A small program: see bits_.
   Hit FirstSmall(std::string_view work) {
     for (;;) {
-      const std::uint64_t candidates = at_ | unsure_ | always_;
-      if (candidates == 0) return emptyLast_ ? Hit{64, npos} : Hit{};
-      const int i = std::countr_zero(candidates);
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      if (at_ & bit) return Hit{i, pos_[i]};
-      if (always_ & bit) return Hit{i, npos};
-      Settle(static_cast<std::size_t>(i), work);
+      const std::uint64_t candidates = at_ | unsure_;
+      if (candidates == 0) return empty_ >= 0 ? Hit{empty_, npos} : Hit{};
+      const int b = std::countr_zero(candidates);
+      if ((at_ >> b) & 1) return Hit{patternOfBit_[b], pos_[b]};
+      Settle(b, work);
     }
   }
-  void Settle(std::size_t index, std::string_view work);
-  void Nowhere(std::size_t index) {
-    pos_[index] = npos;
-    limit_[index] = 0;
+  void Settle(int b, std::string_view work);
+  void Nowhere(int b) {
+    pos_[b] = npos;
+    limit_[b] = 0;
   }
   void ReplacedSmall(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
   // Records a new occurrence found by the automaton.
@@ -280,10 +278,12 @@ class IncrementalMatcher {
 
   // A small program (bits_; at most 64 letters in its patterns, so at most
   // 64 patterns that are not empty) keeps for each pattern only where its
-  // leftmost occurrence stands, or a place before which none starts:
-  //   bit i of at_:     its leftmost occurrence starts at pos_[i];
-  //   bit i of unsure_: none starts before pos_[i], and after it nothing is known;
-  //   neither:          it occurs nowhere (pos_[i] npos, limit_[i] 0).
+  // leftmost occurrence stands, or a place before which none starts, under
+  // the bit b that stands for its last letter (the bits go in the patterns'
+  // order, so the lowest one set is the first pattern):
+  //   bit b of at_:     its leftmost occurrence starts at pos_[b];
+  //   bit b of unsure_: none starts before pos_[b], and after it nothing is known;
+  //   neither:          it occurs nowhere (pos_[b] npos, limit_[b] 0).
   // A rewrite is followed by one pass of the word-sized automaton over the
   // letters around it, which gives every pattern's first new occurrence at
   // once; a pattern whose leftmost occurrence the rewrite destroyed, with
@@ -298,14 +298,14 @@ class IncrementalMatcher {
   std::vector<std::uint64_t> bitsOf_;           // by letter: the bits that stand for it
   std::uint64_t firstBits_ = 0, lastBits_ = 0;  // each pattern's first and last letter
   std::uint8_t patternOfBit_[64] = {};
-  std::uint8_t lengthOfBit_[64] = {};  // at a pattern's last bit: its length
-  std::size_t back_ = 0;          // the longest pattern's letters but one
-  std::uint64_t smallSet_ = 0;    // the patterns that are not empty
-  std::uint64_t always_ = 0;      // the empty pattern, when it stands below 64
-  bool emptyLast_ = false;        // the empty pattern stands at 64
+  std::uint8_t backOf_[64] = {};  // at a pattern's last bit: its letters but one
+  // longerThan_[k]: the last bits of the patterns of more than k letters.
+  std::uint64_t longerThan_[64] = {};
+  std::size_t back_ = 0;  // the longest pattern's letters but one
+  int empty_ = -1;        // the empty pattern's index, which stands last; -1: none
   std::uint64_t at_ = 0, unsure_ = 0;
   std::size_t pos_[64] = {};
-  // Every occurrence of pattern i starts before limit_[i] (npos: not known).
+  // Every occurrence of the pattern starts before limit_[b] (npos: not known).
   std::size_t limit_[64] = {};
 
   // What the last automaton pass found: valid where the stamp is stamp_.
