@@ -405,12 +405,13 @@ void IncrementalMatcher::ReplacedSmall(std::string_view work, std::size_t p, std
   const std::size_t from = p >= back_ ? p - back_ : 0;
   const std::size_t to = std::min(work.size(), insertedEnd + back_);
   const std::uint64_t starts = firstBits_;
-  const std::uint64_t runOn = ~firstBits_;
   const std::uint64_t lastBits = lastBits_;
   const std::uint64_t* const bitsOf = bitsOf_.data();
   const char* const text = work.data();
   auto next = [&](std::uint64_t state, char c) {
-    return (((state << 1) & runOn) | starts) & bitsOf[static_cast<unsigned char>(c)];
+    // A pattern's first bit is set whatever came before it (a bit shifted
+    // into it from the pattern above is set anyway), so no mask is needed.
+    return ((state << 1) | starts) & bitsOf[static_cast<unsigned char>(c)];
   };
   // Bit b of found: the pattern whose last bit it is occurs anew, its first
   // new occurrence ending at firstEnd[b], its last at lastEnd[b].

@@ -406,6 +406,12 @@ TEST(QtDialogs, TheOpenDialogListsAndOpensFilesNamedInCp1251) {
     r.InitialDir = folder;
     r.FileMustExist = r.PathMustExist = true;
     QStringList listed;
+    // Ready once the folder's listing, which comes in the background, holds
+    // both tasks (the one named in CP1251 is listed apart from it).
+    auto listsBothTasks = [](QFileDialog* d) {
+      auto* view = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      return view && view->model()->rowCount(view->rootIndex()) == 2;
+    };
     WhenFileDialogIsShown([&](QFileDialog* d) {
       d->setViewMode(QFileDialog::List);
       auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
@@ -434,7 +440,7 @@ TEST(QtDialogs, TheOpenDialogListsAndOpensFilesNamedInCp1251) {
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
       }
       if (d->isVisible()) d->reject();
-    });
+    }, listsBothTasks);
     EXPECT_EQ(dialogs.OpenFile(r), task);
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"a.nma", "Тест.nma"}));
