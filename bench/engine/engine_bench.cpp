@@ -11,8 +11,9 @@
 // The teaching aids: BM_Aids runs the same workloads with the loop check and
 // the step history each on or off (BM_Engine has the loop check on and the
 // runner's own history off, as divere-cli and the window run: the window
-// goes back through its protocol's record); BM_HistoryMemory measures the resident memory a million steps of
-// history take; BM_DeadRows the analysis of a hundred rows.
+// goes back through its protocol's record); BM_HistoryMemory measures the
+// resident memory a million steps of history take; BM_DeadRows the analysis
+// of a hundred rows.
 
 #include <benchmark/benchmark.h>
 

@@ -98,8 +98,7 @@ void RunController::PerformStep(Work& work, const Selection& s, std::uint64_t re
   const std::size_t match = place.position;
   const Substitution& rule = *s.Rule;
   const std::size_t lengthBefore = work.size();
-  const std::size_t lengthAfter =
-      lengthBefore - (match == std::string::npos ? 0 : rule.Pattern.size()) + rule.Replacement.size();
+  const std::size_t lengthAfter = LengthAfter(rule, work, match);
   if (lengthAfter > kMaxWorkStringLength)
     throw RunError("Рабочая строка стала бы длиннее 64 МБ. Выполнение остановлено.");
   host_.AddStep(s.Row, rule, work, match);
