@@ -263,6 +263,33 @@ void BM_Protocol_Runaway(benchmark::State& state) {
   }
 }
 
+// The commonest student mistake in the window: a missing terminal row under
+// an empty pattern ("" -> "*"), the word growing at its front, at "Очень
+// быстро", the protocol window hidden (range 1: 0) or shown (1): steps per
+// second over the first `range 0` steps.
+void BM_Window_GrowFront(benchmark::State& state) {
+  for (auto _ : state) {
+    FakeDialogs dialogs;
+    RunawayForm form(dialogs);
+    TProtocolWin win(&form);
+    ShowAtFullSpeed(form, win, state.range(1) != 0);
+    form.ProgrGrid->Model().SetRows({{"", "*", ""}});
+    form.WorkEdit->setText(QStringLiteral("a"));
+    form.StopAfter = state.range(0);
+    const auto t0 = Clock::now();
+    form.RunBtnClick();
+    const auto t1 = Clock::now();
+    state.SetIterationTime(Seconds(t1 - t0));
+    state.counters["steps_per_s"] = static_cast<double>(form.Steps) / Seconds(t1 - t0);
+  }
+}
+BENCHMARK(BM_Window_GrowFront)
+    ->ArgNames({"steps", "protocol_shown"})
+    ->ArgsProduct({{100000, 300000}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // Go-to-step and Step back in the window, the protocol shown: after a run of
 // `steps` steps of two rows handing a letter back and forth at "Очень
 // быстро", Shift+F8 a few times at the end of the run (the steps undone from

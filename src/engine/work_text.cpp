@@ -41,6 +41,11 @@ void WorkText::shrink() {
 }
 
 void WorkText::Splice(std::size_t p, std::size_t removed, std::string_view text) {
+  if (text.size() == removed) {
+    // Nothing moves, however long the letters (they may come from the word itself).
+    if (removed != 0) std::memmove(block_.data() + begin_ + p, text.data(), removed);
+    return;
+  }
   if (Inside(text)) {
     const std::string copy(text);  // the new letters come from the word itself
     Splice(p, removed, copy);

@@ -88,9 +88,9 @@ std::optional<StepJump> ProtocolRecorder::JumpTarget(std::uint64_t step) {
   StepJump target;
   target.Step = step;
   target.RowFires = record_.FiresBefore(step);
-  const std::string* word = nullptr;
+  std::string_view word;
   const StepRecord::Step st = record_.Locate(step, word);  // the replay above left the word ready
-  target.Word = *word;
+  target.Word = word;
   target.Row = st.Row;
   target.Position = st.Position;
   target.PatternLength = st.Position == StepRecord::npos ? 0 : st.Rule->Pattern.size();
@@ -155,7 +155,7 @@ void ProtocolRecorder::ViewLine(int lineNo, const ProtocolStyles& styles, std::s
   const std::uint64_t step = static_cast<std::uint64_t>(lineNo) / 2;
   if (lineNo % 2 == 0 && filled_ != step) {
     // A rule line alone: the work line, which may be long, is not built.
-    const std::string* word = nullptr;
+    std::string_view word;
     const StepRecord::Step st = record_.Locate(step, word);
     FormatRuleLine(st.Row, *st.Rule, text);
   } else {
@@ -171,10 +171,10 @@ int ProtocolRecorder::ViewLineLength(int lineNo) const {
     ViewLine(lineNo, ProtocolStyles{}, text, attrs);
     return static_cast<int>(text.size());
   }
-  const std::string* word = nullptr;
+  std::string_view word;
   const StepRecord::Step st = record_.Locate(static_cast<std::uint64_t>(lineNo) / 2, word);
-  const std::size_t work = WorkLineLength(*st.Rule, *word, st.Position);
-  const std::size_t length = lineNo % 2 == 1 ? work : StepLinesLength(st.Row, *st.Rule, *word, st.Position) - work;
+  const std::size_t work = WorkLineLength(*st.Rule, word, st.Position);
+  const std::size_t length = lineNo % 2 == 1 ? work : StepLinesLength(st.Row, *st.Rule, word, st.Position) - work;
   return static_cast<int>(std::min<std::size_t>(length, INT_MAX));
 }
 
@@ -193,10 +193,10 @@ void ProtocolRecorder::ViewLinePart(int lineNo, int from, int count, const Proto
     cut(attrs);
     return;
   }
-  const std::string* word = nullptr;
+  std::string_view word;
   const StepRecord::Step st = record_.Locate(static_cast<std::uint64_t>(lineNo) / 2, word);
-  const TInfo info = WorkLinePart(*st.Rule, *word, st.Position, from, count, text);
-  ProtocolLineAttrsPart(lineNo, WorkLineLength(*st.Rule, *word, st.Position), from, text.size(), &info, styles, attrs);
+  const TInfo info = WorkLinePart(*st.Rule, word, st.Position, from, count, text);
+  ProtocolLineAttrsPart(lineNo, WorkLineLength(*st.Rule, word, st.Position), from, text.size(), &info, styles, attrs);
 }
 
 std::uint64_t ProtocolRecorder::EstimatedBytes(int samples) const {
@@ -211,9 +211,9 @@ std::uint64_t ProtocolRecorder::EstimatedBytes(int samples) const {
   const std::uint64_t count = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(samples, 1)), n);
   for (std::uint64_t k = 0; k < count; ++k) {
     const std::uint64_t step = record_.CheckpointAtOrBefore(k * n / count);
-    const std::string* word = nullptr;
+    std::string_view word;
     const StepRecord::Step st = record_.Locate(step, word);
-    length += StepLinesLength(st.Row, *st.Rule, *word, st.Position) + 2;
+    length += StepLinesLength(st.Row, *st.Rule, word, st.Position) + 2;
     ++sampled;
   }
   return bytes + static_cast<std::uint64_t>(static_cast<double>(length) / static_cast<double>(sampled) *
@@ -240,18 +240,18 @@ ProtocolFound ProtocolRecorder::Find(const ProtocolQuery& query, std::uint64_t f
   auto goOn = [&] { return !progress || ++looked % kProgressEvery != 0 || progress(looked); };
   std::string after;  // the word after a step, as its line shows it
   auto hit = [&](std::uint64_t i) {
-    const std::string* word = nullptr;
+    std::string_view word;
     const StepRecord::Step st = record_.Locate(i, word);
     if (byRow) return st.Row == query.Row;
-    if (word->find(query.Text) != std::string::npos) return true;
+    if (word.find(query.Text) != std::string::npos) return true;
     // As the work line shows it: a position outside the word puts the
     // replacement in front.
-    const bool inside = st.Position != StepRecord::npos && st.Position <= word->size();
+    const bool inside = st.Position != StepRecord::npos && st.Position <= word.size();
     const std::size_t at = inside ? st.Position : 0;
-    const std::size_t cut = inside ? std::min(st.Rule->Pattern.size(), word->size() - at) : 0;
-    after.assign(*word, 0, at);
+    const std::size_t cut = inside ? std::min(st.Rule->Pattern.size(), word.size() - at) : 0;
+    after.assign(word.substr(0, at));
     after += st.Rule->Replacement;
-    after.append(*word, at + cut);
+    after.append(word.substr(at + cut));
     return after.find(query.Text) != std::string::npos;
   };
 

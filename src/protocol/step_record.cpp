@@ -31,6 +31,20 @@ std::size_t ChunkOf(const StepRecord::Limits& limits) {
 
 std::string Cp1251(const std::string& utf8) { return cp1251::FromUtf8(utf8).value_or(std::string()); }
 
+// Replaces word[p, p + removed) by `text` while replaying or undoing a
+// recorded step. Every step was made where its letters stood, so a place
+// outside the word is a fault of the record: reported, never written through.
+void ReplayRewrite(WorkText& word, std::size_t p, std::size_t removed, std::string_view text) {
+  if (p > word.size() || removed > word.size() - p) throw std::logic_error("a recorded step lies outside its word");
+  word.replace(p, removed, text);
+}
+void ReplayStep(WorkText& word, const Substitution& s, std::size_t position) {
+  if (position == StepRecord::npos)
+    ReplayRewrite(word, 0, 0, s.Replacement);
+  else
+    ReplayRewrite(word, position, s.Pattern.size(), s.Replacement);
+}
+
 // A copy of a word into `to`; a long one in huge pages (long_string.h).
 void CopyWord(std::string& to, std::string_view from) {
   if (to.capacity() < from.size()) {
@@ -93,7 +107,7 @@ void StepRecord::Clear() {
   std::vector<std::uint64_t>().swap(fires_);
   firesValid_ = true;
   breakNext_ = false;
-  std::string().swap(cache_);
+  cache_ = WorkText();
   cacheStep_ = 0;
   cacheValid_ = false;
   borrowed_ = false;
@@ -190,13 +204,10 @@ void StepRecord::ForgettingBefore(std::uint64_t step) {
 void StepRecord::UndoCached() {
   const Entry& e = *EntryAt(cacheStep_ - 1);
   const Substitution& s = rules_[e.rule]->s;
-  if (e.position == kFront) {
-    cache_.erase(0, s.Replacement.size());
-  } else if (s.Replacement.size() == s.Pattern.size()) {
-    std::copy(s.Pattern.begin(), s.Pattern.end(), cache_.begin() + e.position);
-  } else {
-    cache_.replace(e.position, s.Replacement.size(), s.Pattern);
-  }
+  if (e.position == kFront)
+    ReplayRewrite(cache_, 0, s.Replacement.size(), {});
+  else
+    ReplayRewrite(cache_, e.position, s.Replacement.size(), s.Pattern);
   --cacheStep_;
 }
 
@@ -205,8 +216,7 @@ void StepRecord::GiveBack() {
   while (cacheStep_ > borrowedFrom_) UndoCached();
   borrowed_ = false;
   cacheValid_ = false;
-  checkpoints_.at(borrowedFrom_).word = std::move(cache_);
-  cache_ = std::string();
+  checkpoints_.at(borrowedFrom_).word = cache_.take();
 }
 
 void StepRecord::BeginSegment(std::string_view word) {
@@ -441,12 +451,12 @@ void StepRecord::ReplayTo(std::uint64_t i) {
     GiveBack();
     cacheValid_ = false;
     if (it->second.length >= limits_.BorrowFrom && Undoable(it->first)) {
-      cache_ = std::move(it->second.word);
+      cache_ = WorkText(std::move(it->second.word));
       it->second.word = std::string();
       borrowed_ = true;
       borrowedFrom_ = it->first;
     } else {
-      CopyWord(cache_, it->second.word);
+      cache_.assign(it->second.word);
     }
     cacheStep_ = it->first;
     cacheValid_ = true;
@@ -456,27 +466,21 @@ void StepRecord::ReplayTo(std::uint64_t i) {
     // A rewrite that fails leaves the word as it was (a borrowed one stays
     // valid); still, no word half replayed is left behind.
     if (!borrowed_) cacheValid_ = false;
-    Rewrite(cache_, *st.Rule, st.Position);
+    ReplayStep(cache_, *st.Rule, st.Position);
     ++cacheStep_;
     cacheValid_ = true;
   }
 }
 
-StepRecord::Step StepRecord::At(std::uint64_t i, std::string& word) {
+StepRecord::Step StepRecord::Locate(std::uint64_t i, std::string_view& word) {
   ReplayTo(i);
-  word = cache_;
+  word = cache_.view();
   return StepAt(i);
 }
 
-StepRecord::Step StepRecord::Locate(std::uint64_t i, const std::string*& word) {
-  ReplayTo(i);
-  word = &cache_;
-  return StepAt(i);
-}
-
-const std::string& StepRecord::WordBefore(std::uint64_t i) {
+std::string_view StepRecord::WordBefore(std::uint64_t i) {
   ReplayTo(std::min(i, recorded_));
-  return cache_;
+  return cache_.view();
 }
 
 std::uint64_t StepRecord::CheckpointAtOrBefore(std::uint64_t i) const {
@@ -512,13 +516,13 @@ std::vector<std::uint64_t> StepRecord::FiresBefore(std::uint64_t i) {
   // The replay below starts from the checkpoint's own word.
   GiveBack();
   cacheValid_ = false;
-  CopyWord(cache_, from->second.word);
+  cache_.assign(from->second.word);
   cacheStep_ = from->first;
   cacheValid_ = true;
   while (cacheStep_ < i) {
     const Step st = StepAt(cacheStep_);
     cacheValid_ = false;  // a failed rewrite leaves no word half replayed behind
-    Rewrite(cache_, *st.Rule, st.Position);
+    ReplayStep(cache_, *st.Rule, st.Position);
     const auto row = static_cast<std::size_t>(std::max(st.Row, 0));
     if (row >= fires.size()) fires.resize(row + 1, 0);
     ++fires[row];

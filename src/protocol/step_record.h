@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "engine/substitution.h"
+#include "engine/work_text.h"
 #include "protocol/protocol_lines.h"
 
 namespace divere {
@@ -112,14 +113,13 @@ class StepRecord {
   // may have been edited just before it.
   bool BeginsSegment(std::uint64_t i) const { return SegmentOf(i).first == i; }
 
-  // Step `i` (< Recorded()) and, in `word`, the word before it. Steps read
-  // in ascending order cost one replayed step each.
-  Step At(std::uint64_t i, std::string& word);
   // Step `i` (< Recorded()) and the word before it, which stays until the
-  // record is read or changed again.
-  Step Locate(std::uint64_t i, const std::string*& word);
-  // The word before step `i`, or, for i == Recorded() > 0, after the last step.
-  const std::string& WordBefore(std::uint64_t i);
+  // record is read or changed again. Steps read in ascending order cost one
+  // replayed step each.
+  Step Locate(std::uint64_t i, std::string_view& word);
+  // The word before step `i`, or, for i == Recorded() > 0, after the last
+  // step; it stays until the record is read or changed again.
+  std::string_view WordBefore(std::uint64_t i);
   // The step of the last checkpoint at or before step `i`: replaying from
   // there reaches step `i` without going back further.
   std::uint64_t CheckpointAtOrBefore(std::uint64_t i) const;
@@ -227,8 +227,10 @@ class StepRecord {
   // Steps of a later segment were dropped: the next step begins a segment.
   bool breakNext_ = false;
 
-  // The word before step cacheStep_, when cacheValid_.
-  std::string cache_;
+  // The word before step cacheStep_, when cacheValid_. Kept with room at
+  // both ends, so that replaying a word that grows at its front costs what
+  // each step changes.
+  WorkText cache_;
   std::uint64_t cacheStep_ = 0;
   bool cacheValid_ = false;
   // cache_ is the word of the checkpoint at borrowedFrom_, replayed on.

@@ -125,7 +125,7 @@ TEST(StepRecord, LinesOnDemandEqualTheStoredLinesForEveryStep) {
         record.RemoveLastStep();
       }
       ref.ExpectAll(record, where + " after step back");
-      std::string word = record.Recorded() > 0 ? record.WordBefore(record.Recorded()) : p.word;
+      std::string word = record.Recorded() > 0 ? std::string(record.WordBefore(record.Recorded())) : p.word;
       RunProgram(p.rows, word, static_cast<int>(back), [&](int row, const Substitution& s, std::string_view w,
                                                           std::size_t at) {
         ref.AddStep(row, s, w, at);
@@ -158,7 +158,7 @@ TEST(StepRecord, EditsBetweenStepsBeginStretchesOfTheirOwn) {
     RunProgram(before, "bbbbbaaaaa", 12, RecordInBoth(ref, record, false, true));
     RunProgram(before, "bbbbbbbaaa", 9, RecordInBoth(ref, record, false, false));  // the word edited
     // The same row reads otherwise, and nobody said so: the record notices.
-    std::string word = record.WordBefore(record.Recorded());
+    std::string word(record.WordBefore(record.Recorded()));
     RunProgram(after, word, 9, RecordInBoth(ref, record, false, true));
     EXPECT_TRUE(record.Recording());
     ref.ExpectAll(record, "budget " + std::to_string(limits.Budget));
@@ -309,7 +309,7 @@ TEST(StepRecord, TruncatedToAnyStepItGoesOnAsAfterStepsBack) {
           record.AddStep(row, s, w, a, true);
         });
         for (std::uint64_t i : {std::uint64_t{0}, n, total / 2, total}) EXPECT_EQ(record.FiresBefore(i), firesBefore(i)) << at << " i " << i;
-        const std::string word = record.WordBefore(n);
+        const std::string word(record.WordBefore(n));
         record.TruncateTo(n);
         ref.steps.resize(n);
         EXPECT_EQ(record.Recorded(), n) << at;
@@ -340,11 +340,11 @@ TEST(StepRecord, TruncatedBeforeAnEditTheNextStepBeginsAStretch) {
     Reference ref;
     StepRecord record(limits);
     RunProgram(before, "bbbbbaaaaa", 12, RecordInBoth(ref, record, true, true));
-    RunProgram(after, record.WordBefore(record.Recorded()), 6, RecordInBoth(ref, record, false, true));  // the table edited
+    RunProgram(after, std::string(record.WordBefore(record.Recorded())), 6, RecordInBoth(ref, record, false, true));  // the table edited
     record.TruncateTo(5);
     ref.steps.resize(5);
     // The caller goes on with the table as it stands now, and says the word continues.
-    RunProgram(after, record.WordBefore(5), 6, RecordInBoth(ref, record, true, true));
+    RunProgram(after, std::string(record.WordBefore(5)), 6, RecordInBoth(ref, record, true, true));
     ref.ExpectAll(record, "budget " + std::to_string(limits.Budget));
     ASSERT_GT(record.Recorded(), 5u);
     EXPECT_EQ(record.FiresBefore(record.Recorded()), (std::vector<std::uint64_t>{0, 5, record.Recorded() - 5}));
