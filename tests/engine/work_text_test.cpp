@@ -26,8 +26,10 @@ TEST(WorkText, AgreesWithAStringUnderRandomRewrites) {
         case 2: p = std::min(n, last + below(3)); break;          // near the last rewrite
         default: p = below(n + 1); break;
       }
-      const std::size_t removed = below(std::min<std::size_t>(n - p, 4) + 1);
-      const std::string text(below(6), static_cast<char>('a' + step % 26));
+      // Now and then a long rewrite, and one that keeps the word's length.
+      const std::size_t longest = below(8) == 0 ? 24 : 4;
+      const std::size_t removed = below(std::min<std::size_t>(n - p, longest) + 1);
+      const std::string text(below(4) == 0 ? removed : below(longest + 2), static_cast<char>('a' + step % 26));
       want.replace(p, removed, text);
       got.replace(p, removed, text);
       last = p;
@@ -46,4 +48,8 @@ TEST(WorkText, NewLettersTakenFromTheWordItself) {
   EXPECT_EQ(w.view(), "cdebcdef");
   w.assign(w.view().substr(3));  // assigned from its own letters
   EXPECT_EQ(w.view(), "bcdef");
+  // As many letters as it replaces, more than are copied inline, overlapping them.
+  WorkText l(std::string("0123456789abcdefghijklmnopqrstuvwxyz"));
+  l.replace(2, 20, l.view().substr(0, 20));
+  EXPECT_EQ(l.view(), "010123456789abcdefghijmnopqrstuvwxyz");
 }
