@@ -1,19 +1,36 @@
 #include "engine/work_text.h"
 
 #include <algorithm>
+#include <initializer_list>
+
+#include "platform/long_string.h"
 
 namespace divere {
 namespace {
-// A block for this many letters: room for half as many again, split between
-// both ends, so that growing at either end reallocates ever more rarely.
-std::size_t BlockFor(std::size_t letters) { return letters + letters / 2 + 64; }
+// A new block holding the letters of `pieces` one after another, with room
+// for half as many again split between both ends, so that growing at either
+// end reallocates ever more rarely; sets `begin` to where they start. Each
+// byte is written once. A long block is asked for in huge pages: filled page
+// by page, tens of megabytes cost thousands of page faults, which a user
+// waits for on an edit.
+std::string BlockOf(std::initializer_list<std::string_view> pieces, std::size_t& begin) {
+  std::size_t letters = 0;
+  for (std::string_view piece : pieces) letters += piece.size();
+  const std::size_t bytes = letters + letters / 2 + 64;
+  std::string block;
+  ReserveLong(block, bytes);
+  begin = (bytes - letters) / 2;
+  block.append(begin, '\0');
+  for (std::string_view piece : pieces) block.append(piece);
+  block.append(bytes - block.size(), '\0');
+  return block;
+}
 }  // namespace
 
 void WorkText::assign(std::string_view s) {
   if (block_.size() < s.size()) {
-    std::string block(BlockFor(s.size()), '\0');
-    const std::size_t begin = (block.size() - s.size()) / 2;
-    if (!s.empty()) std::memcpy(block.data() + begin, s.data(), s.size());
+    std::size_t begin = 0;
+    std::string block = BlockOf({s}, begin);
     block_ = std::move(block);  // after the copy: `s` may lie in the old block
     begin_ = begin;
     end_ = begin + s.size();
@@ -68,12 +85,8 @@ void WorkText::Splice(std::size_t p, std::size_t removed, std::string_view text)
       end_ += grow;
     } else {
       const std::size_t letters = n + grow;
-      std::string block(BlockFor(letters), '\0');
-      const std::size_t begin = (block.size() - letters) / 2;
-      char* to = block.data() + begin;
-      if (left != 0) std::memcpy(to, b + begin_, left);
-      std::memcpy(to + p, text.data(), inserted);
-      if (right != 0) std::memcpy(to + p + inserted, b + begin_ + p + removed, right);
+      std::size_t begin = 0;
+      std::string block = BlockOf({{b + begin_, left}, text, {b + begin_ + p + removed, right}}, begin);
       block_ = std::move(block);
       begin_ = begin;
       end_ = begin + letters;

@@ -460,7 +460,7 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::SetWorkEditText(const std::string& text) {
-  work_ = text;
+  work_.assign(text);
   ++workRevision_;
   WorkEdit->SetMarks(std::nullopt, std::nullopt);
   WorkEdit->TextReplaced();
@@ -535,7 +535,7 @@ void TMainForm::RefuseCharacter(QWidget* field, const QString& character) {
 
 void TMainForm::StoreBtnClick() {
   FlushRunView();
-  StoredWorkString = work_;
+  StoredWorkString = work_.str();
   RestoreBtn->setEnabled(true);
 }
 

@@ -158,7 +158,7 @@ class TMainForm : public QMainWindow, public RunHost {
   const ProtocolRecorder& Protocol() const { return StepsRecord(); }
   // The work string as the run sees it (CP1251); the field may show it a
   // moment later during a run at full speed.
-  const std::string& WorkText() const { return work_; }
+  std::string_view WorkText() const { return work_.view(); }
   // How many passes of event processing the runs have made so far.
   long long EventPasses() const { return eventPasses_; }
   // How long the last pass of a run at full speed took, in nanoseconds.
@@ -263,7 +263,7 @@ class TMainForm : public QMainWindow, public RunHost {
 
   // ---- RunHost
   const RuleSource& Rules() override;
-  std::string& WorkString() override { return work_; }
+  divere::WorkText* WorkBuffer() override { return &work_; }
   void WorkStringChanged() override;
   std::uint64_t WorkStringRevision() const override { return workRevision_; }
   void RepaintRow(int row) override;
@@ -339,7 +339,9 @@ class TMainForm : public QMainWindow, public RunHost {
   QObject* fileDrop_ = nullptr;       // opens task files dropped onto the window
   QPixmap arrow_, grayArrow_;
 
-  std::string work_;               // the work string (CP1251), which WorkEdit shows and edits
+  // The work string (CP1251), which WorkEdit shows and edits, with room at
+  // both ends: a run's rewrites at either end cost what they change.
+  divere::WorkText work_;
   std::uint64_t workRevision_ = 0; // counts changes of work_ other than the run's rewrites
   // The word's and the table's revisions at the protocol's last step: a step
   // under others begins a new stretch of the protocol's record.

@@ -329,7 +329,7 @@ Task TMainForm::CurrentTask() const {
   std::optional<std::string> bytes = FromQString(condition, &bad);
   if (!bytes) throw FileError(RefusedCharacterMessage(bad).toStdString());
   task.Condition = std::move(*bytes);
-  task.WorkString = WorkText();
+  task.WorkString = std::string(WorkText());
   task.Rows = ProgrGrid->Model().Rows();
   return task;
 }

@@ -21,7 +21,6 @@
 #include <array>
 
 #include "platform/cp1251.h"
-#include "platform/long_string.h"
 #include "platform/qt_text.h"
 
 namespace divere {
@@ -57,7 +56,7 @@ QString ShortcutText(QKeySequence::StandardKey key) {
 
 }  // namespace
 
-TWorkEdit::TWorkEdit(std::string& text, QWidget* parent) : QWidget(parent), text_(text) {
+TWorkEdit::TWorkEdit(WorkText& text, QWidget* parent) : QWidget(parent), text_(text) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_KeyCompression);
@@ -88,8 +87,8 @@ void TWorkEdit::TextReplaced() {
 }
 
 void TWorkEdit::SetBytes(std::string bytes) {
-  const bool same = bytes == text_;
-  if (!same) text_ = std::move(bytes);
+  const bool same = text_ == bytes;
+  if (!same) text_ = WorkText(std::move(bytes));
   TextReplaced();
   // As a line edit does, the same text again is no change.
   if (!same) emit textChanged();
@@ -110,11 +109,9 @@ std::optional<std::string> TWorkEdit::Accept(const QString& text) {
 
 void TWorkEdit::Replace(std::size_t from, std::size_t to, std::string_view bytes, bool typing) {
   if (from == to && bytes.empty()) return;
-  Change change{from, text_.substr(from, to - from), std::string(bytes)};
-  // A long string that grows gets room to spare in huge pages: the next
-  // letters typed move it within its memory.
-  if (const std::size_t size = text_.size() - (to - from) + bytes.size(); size > text_.capacity())
-    ReserveLong(text_, size + size / 8);
+  Change change{from, std::string(text_.view().substr(from, to - from)), std::string(bytes)};
+  // The text keeps room at both ends: the next letters typed move only the
+  // shorter side, within its memory.
   text_.replace(from, to - from, bytes);
   redo_.clear();
   Change* last = undo_.empty() ? nullptr : &undo_.back();

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/work_text.h"
+
 class QMenu;
 class QStyleOptionFrame;
 
@@ -31,7 +33,7 @@ class TWorkEdit : public QWidget {
   Q_OBJECT
  public:
   // `text` is the string the field shows and edits; it must outlive the field.
-  explicit TWorkEdit(std::string& text, QWidget* parent = nullptr);
+  explicit TWorkEdit(WorkText& text, QWidget* parent = nullptr);
   ~TWorkEdit() override;
 
   // The owner has changed the string itself: the caret goes to its end, the
@@ -39,7 +41,7 @@ class TWorkEdit : public QWidget {
   void TextReplaced();
   // Replaces the text, as setText does, from CP1251 bytes.
   void SetBytes(std::string bytes);
-  const std::string& Bytes() const { return text_; }
+  std::string_view Bytes() const { return text_.view(); }
 
   // Called with the first refused character.
   std::function<void(const QString&)> OnRefusedCharacter;
@@ -163,7 +165,7 @@ class TWorkEdit : public QWidget {
   void RestartBlink();
   QMenu* CreateContextMenu();
 
-  std::string& text_;
+  WorkText& text_;
   std::size_t cursor_ = 0;  // where the caret stands, 0 .. size
   std::size_t anchor_ = 0;  // the other end of the selection
   long long scroll_ = 0;     // pixels of text scrolled out on the left

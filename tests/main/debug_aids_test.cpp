@@ -39,7 +39,7 @@ class DebugAidsTest : public MainFormTest {
     std::string Protocol;
     bool operator==(const View&) const = default;
   };
-  View Now() { return {form->WorkText(), form->Runner().State().HighlightedRow, Protocol()}; }
+  View Now() { return {std::string(form->WorkText()), form->Runner().State().HighlightedRow, Protocol()}; }
 };
 
 // The menu sits right after "Скорость"; its commands are off or empty at

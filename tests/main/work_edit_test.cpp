@@ -87,7 +87,7 @@ class WorkEditTest : public ::testing::Test {
   // The x of the boundary before character `i` (0-based), on screen.
   int BoundaryX(std::size_t i) const { return 3 + 11 * static_cast<int>(i - edit->FirstVisible()); }
 
-  std::string text;
+  WorkText text;
   std::unique_ptr<QWidget> top;
   TWorkEdit* edit = nullptr;
   QString refused;
@@ -141,14 +141,14 @@ TEST_F(WorkEditTest, LooksLikeALineEdit) {
 // A string of any length shows as its visible part alone would: the view of
 // the end of 64 MiB is the view of the end of a short string.
 TEST_F(WorkEditTest, ALongStringShowsOnlyWhatIsVisible) {
-  std::string shortText(100, 'x');
+  WorkText shortText(std::string(100, 'x'));
   TWorkEdit other(shortText, top.get());
   Style(other);
   other.setGeometry(330, 10, 300, 29);
   other.show();
   for (TWorkEdit* e : {edit, &other}) {
-    std::string& s = e == edit ? text : shortText;
-    s.resize(e == edit ? std::size_t{64} << 20 : 100, 'x');
+    WorkText& s = e == edit ? text : shortText;
+    s.assign(std::string(e == edit ? std::size_t{64} << 20 : 100, 'x'));
     s.replace(s.size() - 7, 7, Cp("а Конец"));
     e->TextReplaced();
     // From the start to the end, so that both views scroll the same way.
@@ -293,7 +293,7 @@ TEST_F(WorkEditTest, TextChangedForEveryChangeButTheOwnersOwn) {
   EXPECT_EQ(changes, 0);
   edit->SetBytes("b");
   EXPECT_EQ(changes, 1);
-  text = "xyz";  // the owner rewrites its string
+  text.assign("xyz");  // the owner rewrites its string
   edit->TextReplaced();
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(edit->text(), QStringLiteral("xyz"));
