@@ -221,6 +221,17 @@ void ShowAtFullSpeed(RunawayForm& form, TProtocolWin& win, bool protocolShown) {
   form.VMaxMI->trigger();
 }
 
+// Runs the window's program for the benchmark's first argument in steps,
+// timed as the iteration's time; returns the seconds it took.
+double TimedRun(RunawayForm& form, benchmark::State& state) {
+  form.StopAfter = state.range(0);
+  const auto t0 = Clock::now();
+  form.RunBtnClick();
+  const double seconds = Seconds(Clock::now() - t0);
+  state.SetIterationTime(seconds);
+  return seconds;
+}
+
 // "1" -> "1" on "1011" at "Очень быстро", the protocol window shown or
 // hidden: the program's peak resident memory, the speed, and the resident
 // memory once the next Run has started afresh. Recording never stops: the
@@ -235,13 +246,9 @@ void BM_Protocol_Runaway(benchmark::State& state) {
     form.Runner().SetLoopDetection(false);
     form.ProgrGrid->Model().SetRows({{"1", "1", ""}});
     form.WorkEdit->setText(QStringLiteral("1011"));
-    form.StopAfter = state.range(0);
     const double start = ResidentMB();
     ResetPeak();
-    const auto t0 = Clock::now();
-    form.RunBtnClick();
-    const auto t1 = Clock::now();
-    state.SetIterationTime(Seconds(t1 - t0));
+    const double seconds = TimedRun(form, state);
     const double peak = PeakMB();
     const ProtocolRecorder& r = win.Record();
     const std::string last(r.Line(r.LineCount() - 1));
@@ -252,7 +259,7 @@ void BM_Protocol_Runaway(benchmark::State& state) {
     state.counters["record_MB"] = static_cast<double>(r.Steps().Bytes()) / kMB;
     state.counters["recorded_steps"] = static_cast<double>(r.Recorded());
     state.counters["steps"] = static_cast<double>(r.StepCount());
-    state.counters["steps_per_s"] = static_cast<double>(r.StepCount()) / Seconds(t1 - t0);
+    state.counters["steps_per_s"] = static_cast<double>(r.StepCount()) / seconds;
 
     // The next Run: a program that ends at once; its fresh protocol holds one step.
     form.ProgrGrid->Model().SetRows({{"1", ".0", ""}});
@@ -275,12 +282,8 @@ void BM_Window_GrowFront(benchmark::State& state) {
     ShowAtFullSpeed(form, win, state.range(1) != 0);
     form.ProgrGrid->Model().SetRows({{"", "*", ""}});
     form.WorkEdit->setText(QStringLiteral("a"));
-    form.StopAfter = state.range(0);
-    const auto t0 = Clock::now();
-    form.RunBtnClick();
-    const auto t1 = Clock::now();
-    state.SetIterationTime(Seconds(t1 - t0));
-    state.counters["steps_per_s"] = static_cast<double>(form.Steps) / Seconds(t1 - t0);
+    const double seconds = TimedRun(form, state);
+    state.counters["steps_per_s"] = static_cast<double>(form.Steps) / seconds;
   }
 }
 BENCHMARK(BM_Window_GrowFront)
