@@ -461,6 +461,7 @@ void TMainForm::FormCreate() {
 
 void TMainForm::SetWorkEditText(const std::string& text) {
   work_.assign(text);
+  work_.shrink();  // a runaway's word of many megabytes gives its memory back
   ++workRevision_;
   WorkEdit->SetMarks(std::nullopt, std::nullopt);
   WorkEdit->TextReplaced();
