@@ -17,8 +17,9 @@ class WorkText {
  public:
   WorkText() = default;
   explicit WorkText(std::string_view s) { assign(s); }
-  // Takes over the string's memory: no copy of a long word is made.
-  explicit WorkText(std::string&& s) : block_(std::move(s)), end_(block_.size()) {}
+  // Takes over the string's memory: no copy of a long word is made, and
+  // the room the string had to spare is room after the word.
+  explicit WorkText(std::string&& s) : block_(std::move(s)), end_(block_.size()) { block_.resize(block_.capacity()); }
 
   std::size_t size() const { return end_ - begin_; }
   bool empty() const { return end_ == begin_; }
