@@ -332,13 +332,15 @@ void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBe
     } else if (recorded_ - lastCheckpoint_ >= spacing_ && replayCost_ >= kReplayPerCopy * workBefore.size()) {
       PutCheckpoint(recorded_, workBefore, false);
     }
-    // Replaying the step writes its letters, and one that changes the
-    // word's length moves the shorter side of the word as well (the replay
-    // word has room at both ends).
-    const std::size_t at = position == npos ? 0 : std::min(position, workBefore.size());
-    const std::size_t removed = position == npos ? 0 : std::min(s.Pattern.size(), workBefore.size() - at);
-    const std::size_t moved = s.Replacement.size() == removed ? 0 : std::min(at, workBefore.size() - at - removed);
-    replayCost_ += kStepReplayCost + s.Replacement.size() + moved;
+    // A rewrite in place moves its letters; any other is counted as moving
+    // the rest of the word, all of it for a replacement put in front. The
+    // replay word, with room at both ends, moves less, but counting this
+    // much keeps the checkpoints of a growing word close enough that going
+    // to a step far back stays quick.
+    const std::size_t from = position == npos ? 0 : std::min(position, workBefore.size());
+    replayCost_ += kStepReplayCost + (position != npos && s.Replacement.size() == s.Pattern.size()
+                                          ? s.Replacement.size()
+                                          : workBefore.size() - from);
     PushEntry(rule, position);
     ++recorded_;
     const auto r = static_cast<std::size_t>(std::max(row, 0));
