@@ -213,13 +213,18 @@ class RunawayForm : public TMainForm {
 };
 
 // The main window shown with its protocol window (shown or hidden), at "Очень быстро".
-void ShowAtFullSpeed(RunawayForm& form, TProtocolWin& win, bool protocolShown) {
-  form.SetProtocolWin(&win);
-  form.show();
-  if (protocolShown) form.ProtocolBtnClick();
-  for (int i = 0; i < 10; ++i) QApplication::processEvents();
-  form.VMaxMI->trigger();
-}
+struct FullSpeedWindow {
+  explicit FullSpeedWindow(bool protocolShown) {
+    form.SetProtocolWin(&win);
+    form.show();
+    if (protocolShown) form.ProtocolBtnClick();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    form.VMaxMI->trigger();
+  }
+  FakeDialogs dialogs;
+  RunawayForm form{dialogs};
+  TProtocolWin win{&form};
+};
 
 // Runs the window's program for the benchmark's first argument in steps,
 // timed as the iteration's time; returns the seconds it took.
@@ -238,10 +243,8 @@ double TimedRun(RunawayForm& form, benchmark::State& state) {
 // record stays within its budget.
 void BM_Protocol_Runaway(benchmark::State& state) {
   for (auto _ : state) {
-    FakeDialogs dialogs;
-    RunawayForm form(dialogs);
-    TProtocolWin win(&form);
-    ShowAtFullSpeed(form, win, state.range(1) != 0);
+    FullSpeedWindow window(state.range(1) != 0);
+    auto& [dialogs, form, win] = window;
     // "1" -> "1" gives the word back at once: the loop check would end the run at step 1.
     form.Runner().SetLoopDetection(false);
     form.ProgrGrid->Model().SetRows({{"1", "1", ""}});
@@ -276,10 +279,8 @@ void BM_Protocol_Runaway(benchmark::State& state) {
 // second over the first `range 0` steps.
 void BM_Window_GrowFront(benchmark::State& state) {
   for (auto _ : state) {
-    FakeDialogs dialogs;
-    RunawayForm form(dialogs);
-    TProtocolWin win(&form);
-    ShowAtFullSpeed(form, win, state.range(1) != 0);
+    FullSpeedWindow window(state.range(1) != 0);
+    auto& [dialogs, form, win] = window;
     form.ProgrGrid->Model().SetRows({{"", "*", ""}});
     form.WorkEdit->setText(QStringLiteral("a"));
     const double seconds = TimedRun(form, state);
@@ -302,10 +303,8 @@ BENCHMARK(BM_Window_GrowFront)
 // painted it.
 void BM_GoToStepInWindow(benchmark::State& state) {
   for (auto _ : state) {
-    FakeDialogs dialogs;
-    RunawayForm form(dialogs);
-    TProtocolWin win(&form);
-    ShowAtFullSpeed(form, win, true);
+    FullSpeedWindow window(true);
+    auto& [dialogs, form, win] = window;
     form.ProgrGrid->Model().SetRows({{"a", "b", ""}, {"b", "a", ""}});
     form.WorkEdit->setText(QStringLiteral("xxax"));
     form.Runner().SetLoopDetection(false);  // a loop from its second step
