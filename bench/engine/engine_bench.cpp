@@ -94,6 +94,7 @@ class BenchHost : public RunHost {
   void StartTimer(int) override {}
   void Sleep(int) override {}
   void ProcessMessages(bool) override {}
+  std::uint64_t QuietSteps() override { return UINT64_MAX; }
   void ShowInfo(const std::string&) override {}
   void ShowError(const std::string&) override { std::abort(); }
   void ControlsChanged(const RunControls&) override {}

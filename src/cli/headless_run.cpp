@@ -121,6 +121,8 @@ class HeadlessHost : public RunHost {
   void StartTimer(int) override {}
   void Sleep(int) override {}
   void ProcessMessages(bool) override {}
+  // No events: the run needs no pass, and MakeCurrentRow still sees every step.
+  std::uint64_t QuietSteps() override { return UINT64_MAX; }
   void ShowInfo(const std::string& text) override { info_ = text; }
   void ShowError(const std::string& text) override { error_ = text; }
   void ControlsChanged(const RunControls&) override {}

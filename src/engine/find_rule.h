@@ -43,6 +43,16 @@ class RuleFinder {
   Selection Select(const RuleSource& rows, std::string_view work, std::uint64_t workRevision) {
     if (source_ != &rows || tableRevision_ != rows.Revision()) Parse(rows);
     if (!Tracks(work, workRevision)) TakeUpWord(work, workRevision);
+    return SelectTracked(work);
+  }
+
+  // Whether the finder knows `work` as it is, read from `rows` as they are:
+  // nothing but Rewrite has changed either since the last Select.
+  bool Tracking(const RuleSource& rows, std::string_view work, std::uint64_t workRevision) const {
+    return Parsed(rows) && Tracks(work, workRevision);
+  }
+  // Select for a word and a table that Tracking found known.
+  [[gnu::always_inline]] Selection SelectTracked(std::string_view work) {
     const IncrementalMatcher::Hit hit = matcher_.First(work);
     selectionPending_ = hit.index >= 0;
     if (hit.index < 0) return Selection{};
@@ -77,7 +87,7 @@ class RuleFinder {
     return {tracked ? s.Position : MatchPosition(*s.Rule, work), tracked};
   }
   template <class Word>
-  void Rewrite(Word& work, const Selection& s, const Place& place) {
+  [[gnu::always_inline]] void Rewrite(Word& work, const Selection& s, const Place& place) {
     selectionPending_ = false;
     const std::size_t at = place.position;
     const std::size_t removed = at == std::string_view::npos ? 0 : s.Rule->Pattern.size();

@@ -318,6 +318,28 @@ std::size_t IncrementalMatcher::AroundLong(std::size_t index, std::string_view w
 // Each pattern up to date looks at the places where it could start anew.
 // With many patterns, those whose first or last letter is nowhere near the
 // rewrite are passed over at the cost of a look-up.
+void IncrementalMatcher::ReplacedByRows(std::string_view work, std::size_t p, std::size_t removed,
+                                        std::size_t inserted) {
+  if (explored_ == 0) return;
+  if (reach_ < fresh_) {
+    // The patterns the last walk did not reach go stale from here on, but
+    // for the next few below it.
+    if (keptBelow_[reach_] < fresh_) GoStale();
+    reach_ = fresh_;
+  }
+  if (!layers_.empty()) layers_.back().since.Then(p, p + removed, p + inserted);
+  if (fresh_ != wayFresh_) {
+    wayFresh_ = fresh_;
+    std::fill(std::begin(ways_), std::end(ways_), Way::kUnknown);
+  }
+  const Way known = inserted < std::size(ways_) ? ways_[inserted] : Way::kUnknown;
+  const Way way = known != Way::kUnknown ? known : ChooseWay(inserted);
+  if (way == Way::kAutomaton)
+    ReplacedByAutomaton(work, p, removed, inserted);
+  else if (way == Way::kPattern && InPlace())
+    ReplacedByPattern(work, Rewrite{p, removed, inserted});
+}
+
 void IncrementalMatcher::ReplacedByPattern(std::string_view work, const Rewrite& r) {
   const std::size_t insertedEnd = r.p + r.inserted;
   std::uint64_t near[4] = {~0ull, ~0ull, ~0ull, ~0ull};  // the letters near the rewrite

@@ -96,7 +96,7 @@ class IncrementalMatcher {
   // The first pattern that occurs in `work` and where. Searches a pattern's
   // unexplored part, or brings a stale pattern up to date, only when the walk
   // from the top reaches it.
-  Hit First(std::string_view work) {
+  [[gnu::always_inline]] Hit First(std::string_view work) {
     if (bits_) return FirstSmall(work);
     // The usual step: the first pattern that may occur is up to date and
     // known to occur.
@@ -117,28 +117,10 @@ class IncrementalMatcher {
   // `work` is the word after the rewrite. Patterns below the last hit of
   // First go stale.
   void Replaced(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted) {
-    if (bits_) {
+    if (bits_)
       ReplacedSmall(work, p, removed, inserted);
-      return;
-    }
-    if (explored_ == 0) return;
-    if (reach_ < fresh_) {
-      // The patterns the last walk did not reach go stale from here on, but
-      // for the next few below it.
-      if (keptBelow_[reach_] < fresh_) GoStale();
-      reach_ = fresh_;
-    }
-    if (!layers_.empty()) layers_.back().since.Then(p, p + removed, p + inserted);
-    if (fresh_ != wayFresh_) {
-      wayFresh_ = fresh_;
-      std::fill(std::begin(ways_), std::end(ways_), Way::kUnknown);
-    }
-    const Way known = inserted < std::size(ways_) ? ways_[inserted] : Way::kUnknown;
-    const Way way = known != Way::kUnknown ? known : ChooseWay(inserted);
-    if (way == Way::kAutomaton)
-      ReplacedByAutomaton(work, p, removed, inserted);
-    else if (way == Way::kPattern && InPlace())
-      ReplacedByPattern(work, Rewrite{p, removed, inserted});
+    else
+      ReplacedByRows(work, p, removed, inserted);
   }
 
  private:
@@ -206,7 +188,7 @@ class IncrementalMatcher {
   void ReplacedByPattern(std::string_view work, const Rewrite& r);
   void ReplacedByAutomaton(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
   // A small program: see bits_.
-  Hit FirstSmall(std::string_view work) {
+  [[gnu::always_inline]] Hit FirstSmall(std::string_view work) {
     for (;;) {
       const std::uint64_t candidates = at_ | unsure_;
       if (candidates == 0) return empty_ >= 0 ? Hit{empty_, npos} : Hit{};
@@ -221,6 +203,8 @@ class IncrementalMatcher {
     limit_[b] = 0;
   }
   void ReplacedSmall(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
+  // Replaced for a program that is not small.
+  void ReplacedByRows(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
   // Records a new occurrence found by the automaton.
   void Found(std::size_t index, std::size_t start) {
     NewOccurrences& fresh = new_[index];

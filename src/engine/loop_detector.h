@@ -67,7 +67,8 @@ class LoopDetector {
   // saved word: Proof() then says which steps. Runs at every step, so the
   // usual case is inline: the stretch grown inside itself, the bound cut,
   // the lengths compared, and when they are equal one letter at the bound.
-  bool Stepped(std::string_view word, std::size_t p, std::string_view removed, std::size_t inserted) {
+  [[gnu::always_inline]] bool Stepped(std::string_view word, std::size_t p, std::string_view removed,
+                                      std::size_t inserted) {
     ++step_;
     if (tracking_) {
       Track(word, p, removed, inserted);
@@ -96,7 +97,8 @@ class LoopDetector {
   std::size_t Kept() const { return kept_.size(); }
 
  private:
-  void Track(std::string_view word, std::size_t p, std::string_view removed, std::size_t inserted) {
+  [[gnu::always_inline]] void Track(std::string_view word, std::size_t p, std::string_view removed,
+                                    std::size_t inserted) {
     const std::size_t r = removed.size();
     if (changed_ && p >= lo_ && p + r <= hi_)
       hi_ = hi_ - r + inserted;  // inside the stretch: nothing more of the saved word to keep
@@ -105,7 +107,7 @@ class LoopDetector {
     if (prefix_ > p) prefix_ = p;
   }
   // The words have the same length: they differ only in [lo_, hi_).
-  bool Same(std::string_view word) {
+  [[gnu::always_inline]] bool Same(std::string_view word) {
     if (!changed_) return true;
     if (prefix_ < lo_) prefix_ = lo_;
     if (prefix_ >= hi_) return true;

@@ -88,8 +88,37 @@ void RunController::PerformStep(const Selection& s, std::uint64_t revision) {
     PerformStep(host_.WorkString(), s, revision);
 }
 
+// What follows every rewrite of the word by the loop: the counters, the
+// history and the loop check. `after` is the word now.
+[[gnu::always_inline]] inline void RunController::Performed(std::string_view after, const Selection& s,
+                                                            std::size_t match) {
+  const Substitution& rule = *s.Rule;
+  ++stepCount_;
+  ++rowFires_[static_cast<std::size_t>(s.Row)];  // sized by TakeUp for this reading of the table
+  if (keepHistory_) history_.Push(s.Row, rule, match);
+  if (loopDetection_) {
+    if (loopRestart_ == LoopRestart::kAfterStep) {
+      loop_.Restart(after, stepCount_, !keepHistory_);
+      loopRestart_ = LoopRestart::kNone;
+    } else if (rule.Terminal) {
+      loopRestart_ = LoopRestart::kAfterStep;  // the record ends here, or goes on after a step back
+    } else {
+      const bool found = match == std::string::npos
+                             ? loop_.Stepped(after, 0, {}, rule.Replacement.size())
+                             : loop_.Stepped(after, match, rule.Pattern, rule.Replacement.size());
+      // Each step depends only on the word: back at the step of a loop
+      // found before, without an edit since, the word is the same again.
+      if (knownLoop_ && knownLoop_->Step == stepCount_)
+        lastLoop_ = knownLoop_;
+      else if (found)
+        lastLoop_ = knownLoop_ = EarliestRepeat(loop_.Proof());
+    }
+  }
+  traceLength_ = after.size();
+}
+
 // One step of the algorithm: every rewrite of the work string by the loop
-// happens here, and only here. `revision` is the word's revision now.
+// happens here, or in RunQuietly. `revision` is the word's revision now.
 template <class Work>
 void RunController::PerformStep(Work& work, const Selection& s, std::uint64_t revision) {
   // The word may have been edited while the row was highlighted: the step
@@ -107,33 +136,53 @@ void RunController::PerformStep(Work& work, const Selection& s, std::uint64_t re
     loop_.Restart(work, stepCount_, !keepHistory_);
     loopRestart_ = LoopRestart::kNone;
   }
-
   finder_.Rewrite(work, s, place);  // the host only read the word meanwhile
-
-  ++stepCount_;
-  ++rowFires_[static_cast<std::size_t>(s.Row)];  // sized by TakeUp for this reading of the table
-  if (keepHistory_) history_.Push(s.Row, rule, match);
-  if (loopDetection_) {
-    if (loopRestart_ == LoopRestart::kAfterStep) {
-      loop_.Restart(work, stepCount_, !keepHistory_);
-      loopRestart_ = LoopRestart::kNone;
-    } else if (rule.Terminal) {
-      loopRestart_ = LoopRestart::kAfterStep;  // the record ends here, or goes on after a step back
-    } else {
-      const std::string_view after(work.data(), lengthAfter);
-      const bool found = match == std::string::npos
-                             ? loop_.Stepped(after, 0, {}, rule.Replacement.size())
-                             : loop_.Stepped(after, match, rule.Pattern, rule.Replacement.size());
-      // Each step depends only on the word: back at the step of a loop
-      // found before, without an edit since, the word is the same again.
-      if (knownLoop_ && knownLoop_->Step == stepCount_)
-        lastLoop_ = knownLoop_;
-      else if (found)
-        lastLoop_ = knownLoop_ = EarliestRepeat(loop_.Proof());
-    }
-  }
-  traceLength_ = lengthAfter;
+  Performed(std::string_view(work.data(), lengthAfter), s, match);
   host_.WorkStringChanged();
+}
+
+void RunController::RunQuietly(std::uint64_t steps) {
+  if (steps == 0 || state_.Stopped || state_.Paused || state_.RunInterval > 10) return;
+  if (WorkText* buffer = Buffer())
+    RunQuietly(*buffer, steps);
+  else
+    RunQuietly(host_.WorkString(), steps);
+}
+
+// Between two event passes nothing but the run changes the word or the
+// table, so each step is selected and performed as the last one left them,
+// without asking the host again, and the host hears only of the row about
+// to fire and of the step. A step that needs more is left to RunProgram:
+// no row applies, a terminal row or a row with a breakpoint, a word that
+// would grow too long. The finder's, the word's and the loop check's parts
+// of a step are forced inline here: called, they cost a fifth of the step.
+template <class Work>
+void RunController::RunQuietly(Work& work, std::uint64_t steps) {
+  // The pass before may have changed anything.
+  const std::uint64_t revision = host_.WorkStringRevision();
+  if (!finder_.Tracking(host_.Rules(), work, revision) || !Continuing(revision, work.size()) ||
+      (loopDetection_ && loopRestart_ != LoopRestart::kNone))
+    return;
+  // A failure on the way is shown by RunBtnClick, which also has the word shown.
+  std::uint64_t done = 0;
+  for (; done < steps && !state_.Stopped && !lastLoop_; ++done) {
+    const Selection s = finder_.SelectTracked(work);
+    if (s.Row < 0 || s.Rule->Terminal || breakpoints_.Has(s.Row)) break;
+    const std::size_t lengthAfter = LengthAfter(*s.Rule, work, s.Position);
+    if (lengthAfter > kMaxWorkStringLength) break;
+    // Highlighted and unhighlighted with no pass between: nothing to repaint.
+    state_.HighlightedAt = s.Position;
+    state_.HighlightedLength = s.Rule->Pattern.size();
+    state_.HighlightedRow = s.Row;
+    host_.MakeCurrentRow(s.Row);
+    if (state_.Stopped) break;
+    host_.AddStep(s.Row, *s.Rule, work, s.Position);
+    finder_.Rewrite(work, s, RuleFinder::Place{s.Position, true});
+    Performed(std::string_view(work.data(), lengthAfter), s, s.Position);
+    if (!lastLoop_) state_.HighlightedRow = -1;  // a loop's row stays highlighted until the run goes back to it
+  }
+  if (done != 0) host_.WorkStringChanged();
+  if (lastLoop_ && lastLoop_->Step < stepCount_) RewindTo(lastLoop_->Step);
 }
 
 // The first step of a record, or a step after an edit of the word or the
@@ -498,8 +547,13 @@ void RunController::RunProgram(int count) {
     PerformStep(s, revision);
     if (lastLoop_ && lastLoop_->Step < stepCount_) RewindTo(lastLoop_->Step);
     UnhighlightRow();
-    host_.ProcessMessages(count < 0 && state_.RunInterval <= 10);
+    const bool fullSpeed = count < 0 && state_.RunInterval <= 10;
+    host_.ProcessMessages(fullSpeed);
     if (terminal || lastLoop_) break;
+    if (fullSpeed) {
+      RunQuietly(host_.QuietSteps());
+      if (lastLoop_) break;
+    }
   }
   if (!silentEnd_)
     host_.ShowInfo(lastLoop_ ? LoopFoundMessage(*lastLoop_) : state_.Stopped ? kRunStoppedMessage : kRunFinishedMessage);
@@ -523,6 +577,7 @@ void RunController::RunBtnClick() {
     BeginRecord();
     RunProgram(-1);
   } catch (const std::exception& e) {
+    host_.WorkStringChanged();  // steps between two event passes say so only after the last of them
     host_.ShowError(e.what());
     UnhighlightRow();
   }

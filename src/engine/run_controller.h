@@ -182,6 +182,13 @@ class RunController {
   void PerformStep(const Selection& s, std::uint64_t revision);
   template <class Work>
   void PerformStep(Work& work, const Selection& s, std::uint64_t revision);
+  void Performed(std::string_view after, const Selection& s, std::size_t match);
+  // Up to `steps` steps of a run at full speed with no event pass between
+  // them (RunHost::QuietSteps); after a step that found a loop, goes back
+  // to its first repeat.
+  void RunQuietly(std::uint64_t steps);
+  template <class Work>
+  void RunQuietly(Work& work, std::uint64_t steps);
   template <class Work>
   void StepBack(Work& work);
   enum class Undo { kDone, kNotHere, kFailed };

@@ -72,6 +72,14 @@ class RunHost {
   // Processes pending window messages once. With `mayDefer` (a run at full
   // speed) the host may skip the pass when one ran only a moment ago.
   virtual void ProcessMessages(bool mayDefer) = 0;
+  // At full speed, how many steps may follow a ProcessMessages call before
+  // the next one. No event is handled during them, so nothing but the run
+  // changes the word, the table or the run's state, and the run tells the
+  // host of each step only through MakeCurrentRow and AddStep: the row about
+  // to fire is highlighted and unhighlighted with no pass between to paint
+  // it, and WorkStringChanged comes once, after the last of them. 0: every
+  // step comes through the whole loop.
+  virtual std::uint64_t QuietSteps() { return 0; }
 
   // Modal boxes with an OK button; the texts are UTF-8.
   virtual void ShowInfo(const std::string& text) = 0;

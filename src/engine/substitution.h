@@ -53,7 +53,7 @@ inline std::size_t LengthAfter(const Substitution& s, std::string_view work, std
 
 // Performs the substitution on `work` in place, given its MatchPosition.
 void Rewrite(std::string& work, const Substitution& s, std::size_t match);
-inline void Rewrite(WorkText& work, const Substitution& s, std::size_t match) {
+[[gnu::always_inline]] inline void Rewrite(WorkText& work, const Substitution& s, std::size_t match) {
   if (match == std::string_view::npos)
     work.insert(0, s.Replacement);
   else

@@ -37,7 +37,7 @@ class WorkText {
   // Replaces the `removed` letters at p by `text`; p + removed <= size().
   // The commonest rewrites are inline: a few letters changed in place, put
   // in front or after the end where there is room.
-  void replace(std::size_t p, std::size_t removed, std::string_view text) {
+  [[gnu::always_inline]] void replace(std::size_t p, std::size_t removed, std::string_view text) {
     const std::size_t n = text.size();
     if (n == removed && n <= kShort && !Inside(text)) {
       Copy(block_.data() + begin_ + p, text);

@@ -275,6 +275,7 @@ class TMainForm : public QMainWindow, public RunHost {
   void StartTimer(int intervalMs) override;
   void Sleep(int ms) override;
   void ProcessMessages(bool mayDefer) override;
+  std::uint64_t QuietSteps() override;
   void ShowInfo(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void ControlsChanged(const RunControls& controls) override;

@@ -257,6 +257,14 @@ void TMainForm::ProcessMessages(bool mayDefer) {
   callsToClock_ = 1;
 }
 
+// The calls ProcessMessages would only count before it next reads the
+// clock: the run takes them as steps without a call, counted here.
+std::uint64_t TMainForm::QuietSteps() {
+  const qint64 quiet = std::max<qint64>(callsToClock_ - callsSinceClock_ - 1, 0);
+  callsSinceClock_ += quiet;
+  return static_cast<std::uint64_t>(quiet);
+}
+
 void TMainForm::ShowInfo(const std::string& text) {
   if (const std::optional<LoopProof>& loop = runner_.LastLoop())
     stopReason_ = QStringLiteral("зацикливание: шаг %1 повторяет %2")

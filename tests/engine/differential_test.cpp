@@ -6,7 +6,9 @@
 // grows at its front or its end, a big program. The
 // gate of the loop check: it must never fire on a run that ends, must name
 // two equal words exactly the least period apart, and must fire within
-// three times the first repeat. DIVERE_DIFFERENTIAL_PROGRAMS sets how many
+// three times the first repeat. The gate of a run at full speed: steps taken
+// between event passes without the host's every call must leave the host
+// seeing the same run. DIVERE_DIFFERENTIAL_PROGRAMS sets how many
 // programs run (a long local run); DIVERE_DIFFERENTIAL_SEED the first seed
 // (a failure names its seed); DIVERE_DIFFERENTIAL_SECONDS the time after
 // which each test stops early.
@@ -24,6 +26,7 @@
 #include "engine/find_rule.h"
 #include "engine/loop_detector.h"
 #include "engine/program_table.h"
+#include "engine/run_controller.h"
 #include "reference_run.h"
 
 using namespace divere;
@@ -350,4 +353,138 @@ TEST(RuleFinderDifferential, SixtyFourLettersAndTheEmptyPatternBelowThem) {
     word += static_cast<char>('A' + 63);
     EXPECT_EQ(reference::Compare(finder, table, word, 200), "");
   }
+}
+
+namespace {
+
+// A run host with the word in a WorkText, as the program's hosts keep it,
+// that lets a run at full speed take `quiet` steps between its passes, stops
+// the run after `maxSteps` steps, as a step limit does, and writes down all
+// it is told of the run.
+class QuietRunHost : public RunHost {
+ public:
+  QuietRunHost(TableRows rows, const std::string& word, std::uint64_t quiet, std::uint64_t maxSteps)
+      : table_(std::move(rows)), word_(std::string_view(word)), shown_(word), quiet_(quiet), maxSteps_(maxSteps),
+        controller_(*this) {
+    controller_.SetRunInterval(0);
+  }
+  RunController& Controller() { return controller_; }
+  std::string Word() const { return word_.str(); }
+
+  const RuleSource& Rules() override { return table_; }
+  WorkText* WorkBuffer() override { return &word_; }
+  void WorkStringChanged() override { shown_ = word_.str(); }
+  std::uint64_t WorkStringRevision() const override { return 0; }
+  void RepaintRow(int) override {}
+  void MakeCurrentRow(int row) override {
+    seen += "current " + std::to_string(row) + "\n";
+    if (added_ >= maxSteps_) controller_.StopRun();
+  }
+  void ClearProtocol() override { seen += "clear\n"; }
+  void AddStep(int row, const Substitution&, std::string_view, std::size_t position) override {
+    ++added_;
+    seen += "step " + std::to_string(row) + " at " + std::to_string(static_cast<long long>(position)) + "\n";
+    steps.push_back({row, position, nullptr});
+  }
+  void RemoveLastStep() override {
+    seen += "removed\n";
+    steps.pop_back();
+  }
+  void StartTimer(int) override {}
+  void Sleep(int) override {}
+  // The word as the host shows it at a pass is the word.
+  void ProcessMessages(bool) override { Shown(); }
+  std::uint64_t QuietSteps() override { return quiet_; }
+  void ShowInfo(const std::string& text) override {
+    Shown();
+    seen += "info " + text + "\n";
+  }
+  void ShowError(const std::string& text) override { seen += "error " + text + "\n"; }
+  void ControlsChanged(const RunControls&) override {}
+
+  std::string seen;
+  std::vector<reference::Step> steps;  // the protocol: every step added and not removed
+  bool staleShown = false;
+
+ private:
+  void Shown() {
+    if (shown_ != word_.view()) staleShown = true;
+  }
+
+  ProgramTable table_;
+  WorkText word_;
+  std::string shown_;
+  std::uint64_t quiet_;
+  std::uint64_t maxSteps_;
+  std::uint64_t added_ = 0;
+  RunController controller_;
+};
+
+// Runs to the end, resuming at every breakpoint, at most four times.
+void RunThrough(QuietRunHost& host) {
+  host.Controller().RunBtnClick();
+  for (int resumes = 0; resumes < 4 && host.Controller().State().Paused; ++resumes) host.Controller().RunBtnClick();
+}
+
+}  // namespace
+
+TEST(QuietStepsDifferential, AgreeWithEveryStepThroughTheLoopAndWithTheReference) {
+  const std::uint64_t programs = FromEnvironment("DIVERE_DIFFERENTIAL_PROGRAMS", kDefaultPrograms) / 4;
+  const std::uint64_t firstSeed = FromEnvironment("DIVERE_DIFFERENTIAL_SEED", 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(
+      static_cast<long>(FromEnvironment("DIVERE_DIFFERENTIAL_SECONDS", 30)));
+  const std::uint64_t quietCounts[] = {1, 2, 7, UINT64_MAX};
+  std::uint64_t ran = 0, loops = 0, paused = 0;
+  for (std::uint64_t seed = firstSeed; seed < firstSeed + programs; ++seed) {
+    if ((ran & 63) == 0 && std::chrono::steady_clock::now() > deadline) break;
+    ++ran;
+    ProgramMaker make(seed);
+    const std::string word = make.Word(make.WordLength());
+    const TableRows rows = make.Rows(word);
+    const std::size_t cost = (rows.size() + 1) * (word.size() + 10);
+    const int maxSteps = static_cast<int>(std::clamp<std::size_t>(100000 / cost, 20, 200));
+    const std::uint64_t quiet = quietCounts[make.Below(static_cast<int>(std::size(quietCounts)))];
+    std::vector<int> breakpoints;
+    if (make.Chance(30))
+      for (int k = 1 + make.Below(2); k > 0; --k) breakpoints.push_back(1 + make.Below(static_cast<int>(rows.size())));
+
+    QuietRunHost each(rows, word, 0, static_cast<std::uint64_t>(maxSteps));
+    QuietRunHost batched(rows, word, quiet, static_cast<std::uint64_t>(maxSteps));
+    for (QuietRunHost* host : {&each, &batched}) {
+      for (int row : breakpoints) host->Controller().Breakpoints().Set(row, true);
+      RunThrough(*host);
+    }
+    std::string failure;
+    if (batched.seen != each.seen)
+      failure = "with " + std::to_string(quiet) + " quiet steps the host was told\n" + batched.seen +
+                "instead of\n" + each.seen;
+    else if (batched.Word() != each.Word() || batched.Controller().StepCount() != each.Controller().StepCount() ||
+             batched.Controller().RowFires() != each.Controller().RowFires() ||
+             batched.Controller().LastLoop() != each.Controller().LastLoop())
+      failure = "the run ended elsewhere";
+    else if (batched.staleShown || each.staleShown)
+      failure = "a pass showed a word the host had not been told of";
+    if (failure.empty() && breakpoints.empty()) {
+      const std::vector<Substitution> program = reference::ReadRows(rows);
+      const ReferenceRun want = RunReference(program, word, maxSteps);
+      const std::vector<reference::Step>& got = batched.steps;
+      for (std::size_t k = 0; k < got.size() && failure.empty(); ++k)
+        if (k >= want.steps.size() || got[k].row != want.steps[k].row || got[k].position != want.steps[k].position)
+          failure = "step " + std::to_string(k + 1) + " differs from the reference";
+      if (failure.empty() && batched.Word() != want.words[got.size()]) failure = "the word differs from the reference";
+      if (failure.empty() && want.repeat && 3 * want.repeat->Step <= static_cast<std::uint64_t>(maxSteps) &&
+          batched.Controller().LastLoop() != want.repeat)
+        failure = "the loop is not the reference's first repeat";
+    }
+    loops += each.Controller().LastLoop() ? 1 : 0;
+    paused += breakpoints.empty() ? 0 : 1;
+    if (!failure.empty()) {
+      ADD_FAILURE() << "seed " << seed << ", " << failure << "\n" << reference::Describe(rows, word);
+      break;
+    }
+  }
+  std::printf("[ differential ] %llu random programs run with and without quiet steps (%llu loop, %llu with breakpoints)\n",
+              static_cast<unsigned long long>(ran), static_cast<unsigned long long>(loops),
+              static_cast<unsigned long long>(paused));
+  EXPECT_GT(loops, ran / 20);
 }

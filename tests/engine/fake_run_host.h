@@ -20,7 +20,10 @@ class FakeRunHost : public divere::RunHost {
   void WorkStringChanged() override { ++workWrites; }
   std::uint64_t WorkStringRevision() const override { return workRevision; }
   void RepaintRow(int row) override { repaints.push_back(row); }
-  void MakeCurrentRow(int row) override { currentRow = row; }
+  void MakeCurrentRow(int row) override {
+    currentRow = row;
+    currentRows.push_back(row);
+  }
   void ClearProtocol() override {
     ++clears;
     steps.clear();
@@ -52,6 +55,7 @@ class FakeRunHost : public divere::RunHost {
     if (mayDefer) ++deferrablePasses;
     if (onMessages) onMessages();
   }
+  std::uint64_t QuietSteps() override { return quietSteps; }
   void ShowInfo(const std::string& text) override { boxes.push_back("info: " + text); }
   void ShowError(const std::string& text) override { boxes.push_back("error: " + text); }
   void ControlsChanged(const divere::RunControls& c) override { controls = c; }
@@ -80,10 +84,11 @@ class FakeRunHost : public divere::RunHost {
   std::uint64_t workRevision = 0;
   divere::RunController* controller = nullptr;
   std::function<void()> onMessages;
+  std::uint64_t quietSteps = 0;  // steps a run at full speed takes between passes
 
   int workWrites = 0, clears = 0, removals = 0, passes = 0, deferrablePasses = 0, modifiedMarks = 0;
   int currentRow = 0;
-  std::vector<int> repaints, timerIntervals;
+  std::vector<int> currentRows, repaints, timerIntervals;
   std::vector<std::string> steps, boxes;
   std::vector<std::size_t> positions;  // where each recorded step rewrote its word
   divere::RunControls controls;

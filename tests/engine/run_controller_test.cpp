@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_run_host.h"
 
 using namespace divere;
@@ -45,6 +47,59 @@ TEST(RunController, ContinuousRunToItsEnd) {
   // At full speed every pass of message processing may be deferred by the host.
   EXPECT_EQ(rig.host.deferrablePasses, 9);
   EXPECT_TRUE(rig.host.timerIntervals.empty());
+}
+
+// At full speed the host may let the run take steps between its passes
+// without its every call: it is still told of every row about to fire and
+// of every step, and of the word before each pass; what a pass does (pause,
+// stop, an edit) takes effect at the next step, as without them.
+TEST(RunController, QuietStepsBetweenPasses) {
+  struct Scenario {
+    const char* name;
+    std::function<void(Rig&)> atPass;  // the pass after the fifth step
+  };
+  const Scenario scenarios[] = {
+      {"nothing", [](Rig&) {}},
+      {"pause", [](Rig& rig) { rig.ctl.PauseBtnClick(); }},
+      {"stop", [](Rig& rig) { rig.ctl.StopBtnClick(); }},
+      {"word edited", [](Rig& rig) { rig.host.EditWork("111"); }},
+      {"cell edited", [](Rig& rig) { rig.host.EditCell(5, "*1x"); }},
+      // A host that lets the run go on past an edit.
+      {"word replaced",
+       [](Rig& rig) {
+         rig.host.work = "1111";
+         ++rig.host.workRevision;
+       }},
+      {"row replaced", [](Rig& rig) { rig.host.table.Edit()[4].PatternCell = "*1x"; }},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    Rig each(BinaryIncrement(), "1011"), quiet(BinaryIncrement(), "1011");
+    quiet.host.quietSteps = 3;
+    for (Rig* rig : {&each, &quiet}) {
+      rig->host.onMessages = [rig, &scenario, done = false]() mutable {
+        if (done || rig->ctl.StepCount() != 5) return;
+        done = true;
+        scenario.atPass(*rig);
+      };
+      rig->ctl.RunBtnClick();
+    }
+    EXPECT_EQ(quiet.host.steps, each.host.steps);
+    EXPECT_EQ(quiet.host.currentRows, each.host.currentRows);
+    EXPECT_EQ(quiet.host.boxes, each.host.boxes);
+    EXPECT_EQ(quiet.host.work, each.host.work);
+    EXPECT_EQ(quiet.ctl.State().HighlightedRow, each.ctl.State().HighlightedRow);
+  }
+  // Nine steps: one, three quiet, one, three quiet, the terminal one; a pass
+  // and a word write after each step through the loop, a write after each
+  // quiet run.
+  Rig quiet(BinaryIncrement(), "1011");
+  quiet.host.quietSteps = 3;
+  quiet.ctl.RunBtnClick();
+  EXPECT_EQ(quiet.host.work, "1100");
+  EXPECT_EQ(quiet.host.currentRows, (std::vector<int>{7, 5, 4, 5, 5, 6, 1, 1, 2}));
+  EXPECT_EQ(quiet.host.passes, 3);
+  EXPECT_EQ(quiet.host.workWrites, 5);
 }
 
 TEST(RunController, ControlsWhileRunning) {
