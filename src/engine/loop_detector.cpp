@@ -63,7 +63,6 @@ void LoopDetector::Widen(std::string_view word, std::size_t p, std::string_view 
     changed_ = true;
     lo_ = p;
     hi_ = p + inserted;
-    oldHi_ = p + r;
     kept_.assign(removed);
   } else {
     if (p < lo_) {
@@ -74,7 +73,6 @@ void LoopDetector::Widen(std::string_view word, std::size_t p, std::string_view 
     if (p + r > hi_) {
       if (hi_ < p) kept_.append(word.substr(hi_, p - hi_));
       kept_.append(removed.substr(std::max(p, hi_) - p));
-      oldHi_ += p + r - hi_;
     }
     hi_ = std::max(hi_, p + r) - r + inserted;
     lo_ = std::min(lo_, p);

@@ -100,10 +100,15 @@ class LoopDetector {
   [[gnu::always_inline]] void Track(std::string_view word, std::size_t p, std::string_view removed,
                                     std::size_t inserted) {
     const std::size_t r = removed.size();
-    if (changed_ && p >= lo_ && p + r <= hi_)
+    if (changed_ && p >= lo_ && p + r <= hi_) {
       hi_ = hi_ - r + inserted;  // inside the stretch: nothing more of the saved word to keep
-    else
+    } else if (changed_ && p >= lo_ && p <= hi_ && kept_.size() + (p + r - hi_) <= maxKept_) {
+      // Reaching past its end (a marker walking on): the saved letters it removed there are kept.
+      kept_.append(removed.substr(hi_ - p));
+      hi_ = p + inserted;
+    } else {
       Widen(word, p, removed, inserted);
+    }
     if (prefix_ > p) prefix_ = p;
   }
   // The words have the same length: they differ only in [lo_, hi_).
@@ -128,9 +133,9 @@ class LoopDetector {
   bool tracking_ = false;        // a saved word is being compared with
   std::size_t savedLength_ = 0;
   // What the steps since the save changed: nothing, or [lo_, hi_) of the
-  // word now, which was [lo_, oldHi_) of the saved word, whose letters are kept_.
+  // word now, which was the letters kept_ of the saved word, from lo_ on.
   bool changed_ = false;
-  std::size_t lo_ = 0, hi_ = 0, oldHi_ = 0;
+  std::size_t lo_ = 0, hi_ = 0;
   WorkText kept_;
   // The word and the saved word agree in at least their first prefix_ letters.
   std::size_t prefix_ = 0;

@@ -52,7 +52,7 @@ class WorkText {
     }
   }
   void insert(std::size_t p, std::string_view text) { replace(p, 0, text); }
-  void append(std::string_view text) { replace(size(), 0, text); }
+  [[gnu::always_inline]] void append(std::string_view text) { replace(size(), 0, text); }
 
   // The bytes the block takes.
   std::size_t capacity() const { return block_.size(); }
@@ -64,7 +64,7 @@ class WorkText {
   static constexpr std::size_t kShort = 16;
   // At most kShort letters: two copies of a fixed size that overlap in the
   // middle, so no loop and no call.
-  static void Copy(char* to, std::string_view text) {
+  [[gnu::always_inline]] static void Copy(char* to, std::string_view text) {
     const char* from = text.data();
     const std::size_t n = text.size();
     if (n >= 8) {
