@@ -155,6 +155,7 @@ BENCHMARK(BM_FullSpeedRun)
     ->Args({100000, 1000, 1})
     ->Args({100000, 13, 0})
     ->Args({400000, 13, 1})
+    ->Args({400000, 13, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

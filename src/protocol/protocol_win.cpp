@@ -502,13 +502,27 @@ void TProtocolWin::ShowNewSteps() {
   const int last = Memo->Lines.Count() - 1;
   Memo->SetCaretX(0);
   Memo->SetCaretY(last);
-  if (!record_->IsStopLine(last)) Memo->SetCaretX(Memo->Lines.Length(last));
+  // Hidden, the window finds the end of the newest line only when shown:
+  // finding it means replaying every step since the last pass.
+  caretToEnd_ = !isVisible();
+  if (!caretToEnd_) CaretToEnd();
   Memo->ResetSelection();
+}
+
+void TProtocolWin::CaretToEnd() {
+  const int last = Memo->Lines.Count() - 1;
+  if (!record_->IsStopLine(last)) Memo->SetCaretX(Memo->Lines.Length(last));
 }
 
 void TProtocolWin::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   ShowNewSteps();
+  // Still where ShowNewSteps left it while the window was hidden.
+  if (caretToEnd_ && Memo->CaretY == Memo->Lines.Count() - 1 && Memo->CaretX == 0 && Memo->SelectionEmpty()) {
+    CaretToEnd();
+    Memo->ResetSelection();
+  }
+  caretToEnd_ = false;
 }
 
 void TProtocolWin::resizeEvent(QResizeEvent* event) {

@@ -116,6 +116,8 @@ class TProtocolWin : public QWidget {
   // Looks for query_ from step `from` on, or back from it, and selects what it finds.
   void Find(std::uint64_t from, bool forward);
   void SelectStep(std::uint64_t step);
+  // The caret at the end of the newest line, unless that line says recording stopped.
+  void CaretToEnd();
   std::uint64_t CurrentStep() const;
   void Tell(const std::string& text, bool error);
   std::string NotFoundText(bool forward) const;
@@ -126,6 +128,9 @@ class TProtocolWin : public QWidget {
   ProtocolStyles styles_;
   Dialogs* dialogs_ = nullptr;
   std::optional<ProtocolQuery> query_;  // what Ctrl+F asked for last
+  // The caret waits at the start of the newest line for the window to show
+  // (ShowNewSteps while hidden).
+  bool caretToEnd_ = false;
 };
 
 }  // namespace divere

@@ -95,6 +95,7 @@ void StepRecord::Clear() {
   segments_.shrink_to_fit();
   chunks_.clear();
   chunks_.shrink_to_fit();
+  nextStep_ = kNoStep;
   recentFrom_ = 0;
   chunkBase_ = 0;
   recentBytes_ = 0;
@@ -234,6 +235,13 @@ void StepRecord::BeginSegment(std::string_view word) {
 }
 
 void StepRecord::PushEntry(std::uint32_t rule, std::size_t position) {
+  const Entry entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
+  // The usual step: the place after the last one written, in the newest chunk.
+  if (recorded_ == nextStep_ && next_ != chunkEnd_) {
+    *next_++ = entry;
+    ++nextStep_;
+    return;
+  }
   if (chunks_.empty()) chunkBase_ = recentFrom_ = recorded_;
   const std::uint64_t k = recorded_ - chunkBase_;
   if (k >> chunkShift_ == chunks_.size()) {
@@ -241,8 +249,11 @@ void StepRecord::PushEntry(std::uint32_t rule, std::size_t position) {
     Populate(chunks_.back().get(), chunk_ * sizeof(Entry));
     recentBytes_ += chunk_ * sizeof(Entry);
   }
-  chunks_[k >> chunkShift_][k & (chunk_ - 1)] =
-      Entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
+  Entry* const chunk = chunks_[k >> chunkShift_].get();  // the newest
+  chunk[k & (chunk_ - 1)] = entry;
+  next_ = chunk + (k & (chunk_ - 1)) + 1;
+  chunkEnd_ = chunk + chunk_;
+  nextStep_ = recorded_ + 1;
   // Over their share, the oldest steps lose their eight bytes.
   while (recentBytes_ > limits_.RecentBytes && chunks_.size() > 1) {
     ForgettingBefore(chunkBase_ + chunk_);

@@ -204,6 +204,13 @@ class StepRecord {
   std::vector<Segment> segments_;
 
   std::deque<std::unique_ptr<Entry[]>> chunks_;  // entries of steps recentFrom_ .. recorded_-1
+  // Where the entry of step nextStep_ goes, up to the newest chunk's end:
+  // valid while recorded_ is nextStep_ (anything else that changes
+  // recorded_ or the chunks leaves them apart).
+  static constexpr std::uint64_t kNoStep = UINT64_MAX;
+  std::uint64_t nextStep_ = kNoStep;
+  Entry* next_ = nullptr;
+  Entry* chunkEnd_ = nullptr;
   std::uint64_t recentFrom_ = 0;
   std::uint64_t chunkBase_ = 0;  // the step of chunks_.front()[0]
   std::size_t recentBytes_ = 0;

@@ -203,6 +203,21 @@ TEST_F(ProtocolWinTest, ClearProtocolLandsTheNextStepInLinesZeroAndOne) {
   EXPECT_EQ(win->Memo->LineAttrs(1), std::string("\4\4\4\4\4\6\4\4\4\4\4\4\6\4", 14));
 }
 
+// Hidden, the view takes new steps in without finding where the newest line
+// ends (that replays the steps since the last pass); shown, its caret goes there.
+TEST_F(ProtocolWinTest, AHiddenViewPutsTheCaretAtTheNewestLineEndWhenShown) {
+  for (int i = 0; i < 3; ++i) win->AddStep(1, {"a", "b", false}, "xa" + std::to_string(i), 1);
+  win->ShowNewSteps();
+  const int last = win->Memo->Lines.Count() - 1;
+  EXPECT_EQ(last, 5);
+  EXPECT_EQ(win->Memo->CaretY, last);
+  EXPECT_EQ(win->Memo->CaretX, 0);
+  Show();
+  EXPECT_EQ(win->Memo->CaretY, last);
+  EXPECT_EQ(win->Memo->CaretX, static_cast<int>(win->Memo->Lines[last].size()));
+  EXPECT_TRUE(win->Memo->SelectionEmpty());
+}
+
 // The view shows new steps when told, scrolled so that the newest is in
 // view, the caret at the end of the last line, as appending lines does.
 TEST_F(ProtocolWinTest, TheViewFollowsTheNewestStep) {
