@@ -123,13 +123,12 @@ void StepRecord::Stop(std::string why) {
   if (stopReason_.empty()) stopReason_ = "-";
 }
 
-std::uint32_t StepRecord::Intern(Segment& seg, int row, const Substitution& s, bool& conflict) {
+// Intern past its usual step. The substitution the caller fired this row
+// with before in this segment (Intern's inline test) needs no comparison,
+// since the caller starts a segment whenever its table changes.
+std::uint32_t StepRecord::InternAnew(Segment& seg, int row, const Substitution& s, bool& conflict) {
   conflict = false;
   const auto r = static_cast<std::size_t>(std::max(row, 0));
-  // The substitution the caller fired this row with before in this segment:
-  // the same one again needs no comparison, since the caller starts a
-  // segment whenever its table changes.
-  if (r < seg.sources.size() && seg.sources[r] == &s) return static_cast<std::uint32_t>(seg.byRow[r]);
   if (r < seg.byRow.size() && seg.byRow[r] >= 0) {
     const Rule& known = *rules_[static_cast<std::size_t>(seg.byRow[r])];
     if (known.s.Pattern == s.Pattern && known.s.Replacement == s.Replacement && known.s.Terminal == s.Terminal) {
@@ -234,14 +233,8 @@ void StepRecord::BeginSegment(std::string_view word) {
   PutCheckpoint(recorded_, word, true);
 }
 
-void StepRecord::PushEntry(std::uint32_t rule, std::size_t position) {
+void StepRecord::PushEntryAnew(std::uint32_t rule, std::size_t position) {
   const Entry entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
-  // The usual step: the place after the last one written, in the newest chunk.
-  if (recorded_ == nextStep_ && next_ != chunkEnd_) {
-    *next_++ = entry;
-    ++nextStep_;
-    return;
-  }
   if (chunks_.empty()) chunkBase_ = recentFrom_ = recorded_;
   const std::uint64_t k = recorded_ - chunkBase_;
   if (k >> chunkShift_ == chunks_.size()) {

@@ -37,6 +37,7 @@
 // breaks so many that their checkpoints do, stop the recording; the steps
 // are still counted.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -169,9 +170,28 @@ class StepRecord {
   // Forgets the newest recorded step.
   void TakeBack();
   void EraseLastCheckpoint();
-  std::uint32_t Intern(Segment& seg, int row, const Substitution& s, bool& conflict);
+  // The rule index of `s` fired as `row` in `seg`; inline for the usual
+  // step, the same substitution as the row's last one in the segment.
+  std::uint32_t Intern(Segment& seg, int row, const Substitution& s, bool& conflict) {
+    const auto r = static_cast<std::size_t>(std::max(row, 0));
+    if (r < seg.sources.size() && seg.sources[r] == &s) {
+      conflict = false;
+      return static_cast<std::uint32_t>(seg.byRow[r]);
+    }
+    return InternAnew(seg, row, s, conflict);
+  }
+  std::uint32_t InternAnew(Segment& seg, int row, const Substitution& s, bool& conflict);
   void BeginSegment(std::string_view word);
-  void PushEntry(std::uint32_t rule, std::size_t position);
+  // Inline for the usual step: the place after the last one written.
+  void PushEntry(std::uint32_t rule, std::size_t position) {
+    if (recorded_ == nextStep_ && next_ != chunkEnd_) {
+      *next_++ = Entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
+      ++nextStep_;
+    } else {
+      PushEntryAnew(rule, position);
+    }
+  }
+  void PushEntryAnew(std::uint32_t rule, std::size_t position);
   void PopEntry();
   const Entry* EntryAt(std::uint64_t i) const;
   void PutCheckpoint(std::uint64_t at, std::string_view word, bool mandatory);
