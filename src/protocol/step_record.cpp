@@ -233,8 +233,7 @@ void StepRecord::BeginSegment(std::string_view word) {
   PutCheckpoint(recorded_, word, true);
 }
 
-void StepRecord::PushEntryAnew(std::uint32_t rule, std::size_t position) {
-  const Entry entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
+void StepRecord::PushEntryAnew(Entry entry) {
   if (chunks_.empty()) chunkBase_ = recentFrom_ = recorded_;
   const std::uint64_t k = recorded_ - chunkBase_;
   if (k >> chunkShift_ == chunks_.size()) {

@@ -184,14 +184,15 @@ class StepRecord {
   void BeginSegment(std::string_view word);
   // Inline for the usual step: the place after the last one written.
   void PushEntry(std::uint32_t rule, std::size_t position) {
+    const Entry entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
     if (recorded_ == nextStep_ && next_ != chunkEnd_) {
-      *next_++ = Entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
+      *next_++ = entry;
       ++nextStep_;
     } else {
-      PushEntryAnew(rule, position);
+      PushEntryAnew(entry);
     }
   }
-  void PushEntryAnew(std::uint32_t rule, std::size_t position);
+  void PushEntryAnew(Entry entry);
   void PopEntry();
   const Entry* EntryAt(std::uint64_t i) const;
   void PutCheckpoint(std::uint64_t at, std::string_view word, bool mandatory);
