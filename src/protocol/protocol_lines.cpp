@@ -44,15 +44,14 @@ char* Put(char* out, std::string_view text) {
 }
 }  // namespace
 
-std::size_t WorkLineLength(const Substitution& s, std::string_view workBefore, std::size_t position) {
-  const Rewritten r = Where(s, workBefore, position);
-  return kWorkIndent.size() + workBefore.size() + kArrow.size() + (workBefore.size() - r.removed) +
-         s.Replacement.size() + 1;
+static_assert(kWorkLineFrame == kWorkIndent.size() + kArrow.size() + 1);
+
+std::size_t RuleLineLength(int row, const Substitution& s) {
+  return DecimalLength(row) + 3 + s.Pattern.size() + kArrow.size() + s.Replacement.size() + 1;
 }
 
 std::size_t StepLinesLength(int row, const Substitution& s, std::string_view workBefore, std::size_t position) {
-  const std::size_t rule = DecimalLength(row) + 3 + s.Pattern.size() + kArrow.size() + s.Replacement.size() + 1;
-  return rule + WorkLineLength(s, workBefore, position);
+  return RuleLineLength(row, s) + WorkLineLength(s, workBefore, position);
 }
 
 void FormatRuleLine(int row, const Substitution& s, std::string& ruleLine) {

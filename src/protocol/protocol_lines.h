@@ -3,6 +3,7 @@
 // and the inserted words stand in the second line. One definition for the
 // protocol window and the command-line runner.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -39,7 +40,17 @@ std::size_t StepLinesLength(int row, const Substitution& s, std::string_view wor
 // elsewhere: the first line, and the second written to `out`, which has room
 // for exactly WorkLineLength characters.
 void FormatRuleLine(int row, const Substitution& s, std::string& ruleLine);
-std::size_t WorkLineLength(const Substitution& s, std::string_view workBefore, std::size_t position);
+std::size_t RuleLineLength(int row, const Substitution& s);
+// The second line's quotes, arrow and indent.
+inline constexpr std::size_t kWorkLineFrame = 12;
+// Inline: the protocol counts every step's.
+inline std::size_t WorkLineLength(const Substitution& s, std::string_view workBefore, std::size_t position) {
+  // A position outside the word puts the replacement in front, removing nothing.
+  const std::size_t removed = position == std::string_view::npos || position > workBefore.size()
+                                  ? 0
+                                  : std::min(s.Pattern.size(), workBefore.size() - position);
+  return kWorkLineFrame + workBefore.size() + (workBefore.size() - removed) + s.Replacement.size();
+}
 TInfo WriteWorkLine(const Substitution& s, std::string_view workBefore, std::size_t position, char* out);
 
 // `count` characters of the second line from column `from` (0-based; fewer

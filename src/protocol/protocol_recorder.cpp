@@ -16,11 +16,6 @@ constexpr std::uint64_t kMaxViewLines = INT_MAX - 1;
 std::string Cp1251(const std::string& utf8) { return cp1251::FromUtf8(utf8).value_or(std::string()); }
 }  // namespace
 
-void ProtocolRecorder::NoteChanged(std::int64_t line) {
-  const int at = static_cast<int>(std::clamp<std::int64_t>(line, 0, INT_MAX - 1));
-  changedFrom_ = changedFrom_ < 0 ? at : std::min(changedFrom_, at);
-}
-
 int ProtocolRecorder::TakeChangedFrom() {
   const int from = changedFrom_;
   changedFrom_ = -1;
@@ -39,8 +34,8 @@ void ProtocolRecorder::ClearProtocol() {
   NoteChanged(0);
 }
 
-void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
-                               bool continues) {
+void ProtocolRecorder::AddStepAnew(int row, const Substitution& s, std::string_view workBefore,
+                                   std::size_t position, bool continues) {
   if (!record_.Recording()) {
     record_.AddStep(row, s, workBefore, position, continues);
     return;
@@ -48,23 +43,18 @@ void ProtocolRecorder::AddStep(int row, const Substitution& s, std::string_view 
   record_.AddStep(row, s, workBefore, position, continues);
   if (!record_.Recording()) {
     stoppedAt_ = record_.StepCount();
-    maxLength_ = std::max({maxLength_, static_cast<int>(StopLine(0).size()), static_cast<int>(StopLine(1).size())});
+    maxLength_ = std::max({maxLength_, StopLine(0).size(), StopLine(1).size()});
     NoteChanged(2 * static_cast<std::int64_t>(record_.Recorded()));
     return;
   }
-  const std::size_t work = WorkLineLength(s, workBefore, position);
-  // A rule line's length follows from the row and the lengths of its two
-  // words: counted once for each row as it reads.
+  Counted(row, s, WorkLineLength(s, workBefore, position));
+}
+
+std::size_t ProtocolRecorder::RuleRead(int row, const Substitution& s, std::uint64_t words) {
   const auto r = static_cast<std::size_t>(std::max(row, 0));
-  const std::uint64_t words = (std::uint64_t{s.Pattern.size()} << 32 | s.Replacement.size()) + 1;
-  std::size_t rule = 0;
-  if (r >= ruleWords_.size() || ruleWords_[r] != words) {
-    if (r >= ruleWords_.size()) ruleWords_.resize(r + 1, 0);
-    ruleWords_[r] = words;
-    rule = StepLinesLength(row, s, workBefore, position) - work;
-  }
-  maxLength_ = std::max(maxLength_, static_cast<int>(std::min<std::size_t>(std::max(work, rule), INT_MAX)));
-  NoteChanged(2 * static_cast<std::int64_t>(record_.Recorded() - 1));
+  if (r >= ruleWords_.size()) ruleWords_.resize(r + 1, 0);
+  ruleWords_[r] = words;
+  return RuleLineLength(row, s);
 }
 
 void ProtocolRecorder::RemoveLastStep() {
@@ -174,7 +164,7 @@ int ProtocolRecorder::ViewLineLength(int lineNo) const {
   std::string_view word;
   const StepRecord::Step st = record_.Locate(static_cast<std::uint64_t>(lineNo) / 2, word);
   const std::size_t work = WorkLineLength(*st.Rule, word, st.Position);
-  const std::size_t length = lineNo % 2 == 1 ? work : StepLinesLength(st.Row, *st.Rule, word, st.Position) - work;
+  const std::size_t length = lineNo % 2 == 1 ? work : RuleLineLength(st.Row, *st.Rule);
   return static_cast<int>(std::min<std::size_t>(length, INT_MAX));
 }
 

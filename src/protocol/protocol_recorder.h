@@ -11,6 +11,8 @@
 // steps recorded so far stay, and the run goes on. The next ClearProtocol
 // records afresh and gives the memory back to the system.
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -57,8 +59,14 @@ class ProtocolRecorder : public RunRecord {
   // (npos: in front); `continues`: the word is the one the previous step
   // left and the table has not changed since. After recording stopped only
   // counts it.
+  // Inline for the usual step of a run, which the record takes inline too.
   void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
-               bool continues = true);
+               bool continues = true) {
+    if (continues && record_.AddUsualStep(row, s, workBefore, position))
+      Counted(row, s, WorkLineLength(s, workBefore, position));
+    else
+      AddStepAnew(row, s, workBefore, position, continues);
+  }
   // Takes back the last step: its two lines, or, for a step made after
   // recording stopped, only its count. The lines saying that recording
   // stopped stay until the next ClearProtocol.
@@ -105,7 +113,7 @@ class ProtocolRecorder : public RunRecord {
   std::uint64_t EstimatedBytes(int samples = 64) const;
   // The longest line there has been since ClearProtocol (steps taken back
   // leave it as it was).
-  int MaxLineLength() const { return maxLength_; }
+  int MaxLineLength() const { return static_cast<int>(std::min<std::size_t>(maxLength_, INT_MAX)); }
 
   // The first recorded step from `from` on (`forward`), or the last one up
   // to `from`, that `query` finds. The steps are replayed from the record's
@@ -122,14 +130,33 @@ class ProtocolRecorder : public RunRecord {
   const StepRecord& Steps() const { return record_; }
 
  private:
-  void NoteChanged(std::int64_t line);
+  void NoteChanged(std::int64_t line) {
+    // In a run the first step after a pass sets it, and the others come after.
+    if (changedFrom_ >= 0 && line >= changedFrom_) return;
+    const int at = static_cast<int>(std::clamp<std::int64_t>(line, 0, INT_MAX - 1));
+    changedFrom_ = changedFrom_ < 0 ? at : std::min(changedFrom_, at);
+  }
+  void AddStepAnew(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
+                   bool continues);
+  // A step recorded with its lines: the longest line and the lines changed
+  // take them in. A rule line's length follows from the row and the lengths
+  // of its two words: counted once for each row as it reads.
+  void Counted(int row, const Substitution& s, std::size_t workLine) {
+    const auto r = static_cast<std::size_t>(std::max(row, 0));
+    const std::uint64_t words = (std::uint64_t{s.Pattern.size()} << 32 | s.Replacement.size()) + 1;
+    const std::size_t ruleLine = r < ruleWords_.size() && ruleWords_[r] == words ? 0 : RuleRead(row, s, words);
+    maxLength_ = std::max({maxLength_, workLine, ruleLine});
+    NoteChanged(2 * static_cast<std::int64_t>(record_.Recorded() - 1));
+  }
+  // The row's rule line's length, counted for its words as they read now.
+  std::size_t RuleRead(int row, const Substitution& s, std::uint64_t words);
   // The two lines of step `step`, kept for the next request of either.
   void Fill(std::uint64_t step) const;
   std::string StopLine(int k) const;
 
   mutable StepRecord record_;
   std::uint64_t stoppedAt_ = 0;  // the step at which recording stopped
-  int maxLength_ = 0;
+  std::size_t maxLength_ = 0;
   // By row, the lengths of its words when its rule line was last counted
   // in maxLength_ (pattern's << 32 | replacement's, plus 1; 0: never).
   std::vector<std::uint64_t> ruleWords_;

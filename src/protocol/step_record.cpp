@@ -18,10 +18,6 @@ namespace divere {
 namespace {
 // What a checkpoint takes besides its word: its node in the map.
 constexpr std::size_t kCheckpointRecord = 96;
-// What replaying a step costs besides moving letters, in bytes moved.
-constexpr std::uint64_t kStepReplayCost = 64;
-// Replaying from a checkpoint may cost this many copies of its word.
-constexpr std::uint64_t kReplayPerCopy = 4;
 
 // Entries per block: a power of two, so that finding a step's block is a
 // shift, not a division, on every step.
@@ -301,8 +297,8 @@ bool StepRecord::Fit() {
   return true;
 }
 
-void StepRecord::AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
-                         bool continues) {
+void StepRecord::AddStepAnew(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
+                             bool continues) {
   ++steps_;
   if (!Recording()) return;
   try {

@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -90,7 +91,34 @@ class StepRecord {
   // passed again for a row, as the same object, reads as before); otherwise (and
   // for a word of another length than the last step left) the step begins
   // a segment. After recording stopped, only counts the step.
-  void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position, bool continues);
+  void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position, bool continues) {
+    if (!continues || !AddUsualStep(row, s, workBefore, position)) AddStepAnew(row, s, workBefore, position, continues);
+  }
+  // The usual step of a run, recorded inline: it continues the word the
+  // last step left, its pattern stands where it rewrites, its row reads as
+  // at its last step in the segment, and it needs no new chunk and no
+  // checkpoint. Returns false, having changed nothing, for any other step.
+  // The record's size stays the same, so it stays within its budget.
+  [[gnu::always_inline]] bool AddUsualStep(int row, const Substitution& s, std::string_view workBefore,
+                                           std::size_t position) {
+    const std::size_t length = workBefore.size(), m = s.Pattern.size();
+    if (length != lengthAfter_ || position > length || m > length - position || recorded_ != nextStep_ ||
+        next_ == chunkEnd_ || !firesValid_ || breakNext_ || !Recording() || segments_.empty())
+      return false;
+    const Segment& seg = segments_.back();
+    const auto r = static_cast<std::size_t>(std::max(row, 0));
+    if (r >= seg.sources.size() || seg.sources[r] != &s || r >= fires_.size()) return false;
+    if (recorded_ - lastCheckpoint_ >= spacing_ && replayCost_ >= kReplayPerCopy * length) return false;
+    if (!SameLetters(workBefore.data() + position, s.Pattern)) return false;
+    ++steps_;
+    replayCost_ += kStepReplayCost + (s.Replacement.size() == m ? m : length - position);
+    *next_++ = Entry{static_cast<std::uint32_t>(seg.byRow[r]), static_cast<std::uint32_t>(position)};
+    ++nextStep_;
+    ++recorded_;
+    ++fires_[r];
+    lengthAfter_ = length - m + s.Replacement.size();
+    return true;
+  }
   // Takes back the newest step (for a step back).
   void RemoveLastStep();
 
@@ -144,6 +172,17 @@ class StepRecord {
     std::uint32_t position;  // kFront: in front
   };
   static constexpr std::uint32_t kFront = 0xFFFFFFFFu;
+  // What replaying a step costs besides moving letters, in bytes moved.
+  static constexpr std::uint64_t kStepReplayCost = 64;
+  // Replaying from a checkpoint may cost this many copies of its word.
+  static constexpr std::uint64_t kReplayPerCopy = 4;
+  // Whether the letters at `at` are `pattern`'s; a short pattern without a call.
+  [[gnu::always_inline]] static bool SameLetters(const char* at, std::string_view pattern) {
+    if (pattern.size() > 8) return std::memcmp(at, pattern.data(), pattern.size()) == 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+      if (at[i] != pattern[i]) return false;
+    return true;
+  }
   struct Rule {
     int row;
     Substitution s;
@@ -165,6 +204,8 @@ class StepRecord {
   };
   static std::size_t Weight(const Checkpoint& c);
 
+  void AddStepAnew(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
+                   bool continues);
   void Stop(std::string why);
   std::string BudgetText() const;
   // Forgets the newest recorded step.

@@ -168,7 +168,7 @@ TEST(StepRecord, EditsBetweenStepsBeginStretchesOfTheirOwn) {
 // The newest steps read while the run goes on, as the view at the end of the
 // protocol reads them at each pass, between steps, steps back and edits; one
 // step rewrites where its pattern does not stand, which its eight bytes
-// cannot undo.
+// cannot undo, and another does so with a row it read before.
 TEST(StepRecord, NewestStepsReadDuringTheRun) {
   const std::vector<Substitution> rows{{"ba", "ab", false}, {"a", "", false}, {"", "b", false}};
   const Substitution odd{"zz", "q", false};
@@ -182,6 +182,8 @@ TEST(StepRecord, NewestStepsReadDuringTheRun) {
     StepRecord record(limits);
     std::string word = "bbbaab";
     bool continues = true;
+    bool misplaced = false;
+    int lastRow = 0;
     for (int n = 0; n < 120; ++n) {
       if (n % 37 == 36) {
         word += "ba";  // an edit of the word
@@ -193,6 +195,12 @@ TEST(StepRecord, NewestStepsReadDuringTheRun) {
       if (n == 50 && limits.RecentBytes >= 1024) {  // replayed only from its eight bytes
         s = &odd;
         at = 1;
+      } else if (!misplaced && n > 40 && lastRow == 1 && word.size() >= 4 && limits.RecentBytes >= 1024) {
+        misplaced = true;
+        s = &rows[0];
+        row = 1;
+        at = 0;
+        while (word.compare(at, 2, "ba") == 0) ++at;
       } else {
         for (std::size_t r = 0; r < rows.size() && !s; ++r)
           if (Applies(rows[r], word)) {
@@ -205,6 +213,7 @@ TEST(StepRecord, NewestStepsReadDuringTheRun) {
       record.AddStep(row, *s, word, at, continues);
       Rewrite(word, *s, at);
       continues = true;
+      lastRow = row;
       const std::uint64_t last = record.Recorded() - 1;
       for (std::uint64_t i = last > 3 ? last - 3 : 0; i <= last; ++i) ref.Expect(record, i, where + " in view");
       ASSERT_EQ(record.WordBefore(record.Recorded()), word) << where << " step " << n;
@@ -217,6 +226,7 @@ TEST(StepRecord, NewestStepsReadDuringTheRun) {
     }
     EXPECT_LE(record.Bytes(), limits.Budget) << where;
     ref.ExpectAll(record, where);
+    EXPECT_EQ(misplaced, limits.RecentBytes >= 1024) << where;
     // The small budget thins the checkpoints, and the record still fits.
     EXPECT_TRUE(record.Recording()) << where;
     if (limits.Budget == 2000) {
