@@ -104,7 +104,7 @@ class LoopDetector {
       hi_ = hi_ - r + inserted;  // inside the stretch: nothing more of the saved word to keep
     } else if (changed_ && p >= lo_ && p <= hi_ && kept_.size() + (p + r - hi_) <= maxKept_) {
       // Reaching past its end (a marker walking on): the saved letters it removed there are kept.
-      kept_.append(removed.substr(hi_ - p));
+      kept_.append(std::string_view(removed.data() + (hi_ - p), p + r - hi_));  // p <= hi_ < p + r
       hi_ = p + inserted;
     } else {
       Widen(word, p, removed, inserted);

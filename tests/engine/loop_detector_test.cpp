@@ -251,12 +251,13 @@ TEST(LoopDetector, KeepsOnlyWhatTheStepsChanged) {
   // A marker that walks through the whole word: what is kept grows with its
   // walk and is dropped past the limit, and the words never repeat.
   std::string walk = "*" + std::string(n, 'a');
+  const std::string removed = "*a";
   d.Restart(walk, 0);
   std::size_t most = 0;
   for (std::size_t i = 0; i + 1 < walk.size(); i += 1) {
     walk[i] = 'a';
     walk[i + 1] = '*';
-    ASSERT_FALSE(d.Stepped(walk, i, "*a", 2));
+    ASSERT_FALSE(d.Stepped(walk, i, removed, 2));
     most = std::max(most, d.Kept());
   }
   EXPECT_LE(most, LoopDetector::kMaxKept + 2);
