@@ -458,55 +458,61 @@ void IncrementalMatcher::ReplacedSmall(std::string_view work, std::size_t p, std
     state = next(state, text[j]);
     if (const std::uint64_t ends = state & longerThan_[j + 1 - insertedEnd]) record(ends, j);
   }
+  const std::size_t shift = inserted - removed;  // wraps when the word shrinks: added modulo 2^64
+  // Every occurrence starts before the limit: those before the rewrite, the
+  // new ones, and those after it, moved.
+  auto limitAfter = [&](std::size_t limit, std::size_t firstNew, std::size_t lastNew) {
+    if (limit == npos) return limit;
+    return limit > removedEnd ? limit + shift : std::max(std::min(limit, firstNew), lastNew);
+  };
   // Worked on in registers: the stores to pos_ and limit_ could otherwise
   // alias them.
   std::uint64_t at = at_, unsure = unsure_;
-  const std::size_t shift = inserted - removed;  // wraps when the word shrinks: added modulo 2^64
-  for (std::uint64_t todo = at | unsure | found; todo != 0; todo &= todo - 1) {
+  // The patterns found anew: nothing starts before the first new one but
+  // what stands before the rewrite, and what stood after the removed
+  // letters now stands after the inserted.
+  std::uint64_t firstIsNew = 0;
+  for (std::uint64_t todo = found; todo != 0; todo &= todo - 1) {
     const int b = std::countr_zero(todo);
-    const std::uint64_t bit = std::uint64_t{1} << b;
     const std::size_t back = backOf_[b];
     const std::size_t firstNew = p >= back ? p - back : 0;
-    const std::size_t pos = pos_[b];  // npos for a pattern that occurs nowhere
+    limit_[b] = limitAfter(limit_[b], firstNew, lastEnd[b] + 1 - back);
+    if (pos_[b] < firstNew) continue;  // its leftmost stands before the rewrite (npos: it occurred nowhere)
+    pos_[b] = firstEnd[b] - back;
+    firstIsNew |= std::uint64_t{1} << b;
+  }
+  // The others it knew of.
+  for (std::uint64_t todo = (at | unsure) & ~found; todo != 0; todo &= todo - 1) {
+    const int b = std::countr_zero(todo);
+    const std::size_t back = backOf_[b];
+    const std::size_t firstNew = p >= back ? p - back : 0;
+    const std::size_t pos = pos_[b];
     const std::size_t limit = limit_[b];
-    const bool isFound = (found & bit) != 0;
-    // Nothing new, and everything it knows lies wholly before the rewrite,
-    // or (the length unchanged) wholly after the removed letters.
-    if (!isFound && (pos < firstNew ? limit <= firstNew : shift == 0 && pos >= removedEnd && limit > removedEnd))
-      continue;
-    // Every occurrence starts before the limit: those before the rewrite,
-    // the new ones, and those after it, moved.
-    std::size_t newLimit = limit;
-    if (limit == npos)
-      ;
-    else if (limit > removedEnd)
-      newLimit = limit + shift;
-    else
-      newLimit = std::max(std::min(limit, firstNew), isFound ? lastEnd[b] + 1 - back : 0);
+    // Everything it knows lies wholly before the rewrite, or (the length
+    // unchanged) wholly after the removed letters.
+    if (pos < firstNew ? limit <= firstNew : shift == 0 && pos >= removedEnd && limit > removedEnd) continue;
+    const std::size_t newLimit = limitAfter(limit, firstNew, 0);
     limit_[b] = newLimit;
     if (pos < firstNew) continue;  // its leftmost stands before the rewrite
-    if (isFound) {
-      // Nothing starts before its first new one: not before the rewrite,
-      // and what stood after the removed letters now stands after the inserted.
-      pos_[b] = firstEnd[b] - back;
-      at |= bit;
-      unsure &= ~bit;
-    } else if (pos >= removedEnd) {
+    if (pos >= removedEnd) {
       pos_[b] = pos + shift;  // after the rewrite: moved, and as sure as before
+      continue;
+    }
+    // Its leftmost occurrence (or the place it was known to start from) was
+    // among the letters destroyed: none starts before the end of the
+    // inserted letters, and after it nothing is known but the limit.
+    const std::uint64_t bit = std::uint64_t{1} << b;
+    at &= ~bit;
+    if (insertedEnd < newLimit) {
+      pos_[b] = insertedEnd;
+      unsure |= bit;
     } else {
-      // Its leftmost occurrence (or the place it was known to start from)
-      // was among the letters destroyed: none starts before the end of the
-      // inserted letters, and after it nothing is known but the limit.
-      at &= ~bit;
-      if (insertedEnd < newLimit) {
-        pos_[b] = insertedEnd;
-        unsure |= bit;
-      } else {
-        unsure &= ~bit;
-        Nowhere(b);
-      }
+      unsure &= ~bit;
+      Nowhere(b);
     }
   }
+  at |= firstIsNew;
+  unsure &= ~firstIsNew;
   at_ = at;
   unsure_ = unsure;
 }
