@@ -141,7 +141,7 @@ class ProtocolRecorder : public RunRecord {
   // A step recorded with its lines: the longest line and the lines changed
   // take them in. A rule line's length follows from the row and the lengths
   // of its two words: counted once for each row as it reads.
-  void Counted(int row, const Substitution& s, std::size_t workLine) {
+  [[gnu::always_inline]] void Counted(int row, const Substitution& s, std::size_t workLine) {
     const auto r = static_cast<std::size_t>(std::max(row, 0));
     const std::uint64_t words = (std::uint64_t{s.Pattern.size()} << 32 | s.Replacement.size()) + 1;
     const std::size_t ruleLine = r < ruleWords_.size() && ruleWords_[r] == words ? 0 : RuleRead(row, s, words);
