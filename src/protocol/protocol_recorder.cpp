@@ -37,10 +37,10 @@ void ProtocolRecorder::ClearProtocol() {
 void ProtocolRecorder::AddStepAnew(int row, const Substitution& s, std::string_view workBefore,
                                    std::size_t position, bool continues) {
   if (!record_.Recording()) {
-    record_.AddStep(row, s, workBefore, position, continues);
+    record_.AddStepAnew(row, s, workBefore, position, continues);
     return;
   }
-  record_.AddStep(row, s, workBefore, position, continues);
+  record_.AddStepAnew(row, s, workBefore, position, continues);
   if (!record_.Recording()) {
     stoppedAt_ = record_.StepCount();
     maxLength_ = std::max({maxLength_, StopLine(0).size(), StopLine(1).size()});

@@ -94,25 +94,32 @@ class StepRecord {
   void AddStep(int row, const Substitution& s, std::string_view workBefore, std::size_t position, bool continues) {
     if (!continues || !AddUsualStep(row, s, workBefore, position)) AddStepAnew(row, s, workBefore, position, continues);
   }
+  // AddStep for a step that AddUsualStep did not take.
+  void AddStepAnew(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
+                   bool continues);
   // The usual step of a run, recorded inline: it continues the word the
-  // last step left, its pattern stands where it rewrites, its row reads as
-  // at its last step in the segment, and it needs no new chunk and no
-  // checkpoint. Returns false, having changed nothing, for any other step.
-  // The record's size stays the same, so it stays within its budget.
+  // last step left, its pattern stands where it rewrites (or its
+  // replacement goes in front), its row reads as at its last step in the
+  // segment, and it needs no new chunk and no checkpoint. Returns false,
+  // having changed nothing, for any other step. The record's size stays the
+  // same, so it stays within its budget.
   [[gnu::always_inline]] bool AddUsualStep(int row, const Substitution& s, std::string_view workBefore,
                                            std::size_t position) {
-    const std::size_t length = workBefore.size(), m = s.Pattern.size();
-    if (length != lengthAfter_ || position > length || m > length - position || recorded_ != nextStep_ ||
-        next_ == chunkEnd_ || !firesValid_ || breakNext_ || !Recording() || segments_.empty())
+    const bool front = position == npos;
+    const std::size_t length = workBefore.size(), m = front ? 0 : s.Pattern.size();
+    if (length != lengthAfter_ || (!front && (position > length || m > length - position)) ||
+        recorded_ != nextStep_ || next_ == chunkEnd_ || !firesValid_ || breakNext_ || !Recording() ||
+        segments_.empty())
       return false;
     const Segment& seg = segments_.back();
     const auto r = static_cast<std::size_t>(std::max(row, 0));
     if (r >= seg.sources.size() || seg.sources[r] != &s || r >= fires_.size()) return false;
     if (recorded_ - lastCheckpoint_ >= spacing_ && replayCost_ >= kReplayPerCopy * length) return false;
-    if (!SameLetters(workBefore.data() + position, s.Pattern)) return false;
+    if (!front && !SameLetters(workBefore.data() + position, s.Pattern)) return false;
     ++steps_;
-    replayCost_ += kStepReplayCost + (s.Replacement.size() == m ? m : length - position);
-    *next_++ = Entry{static_cast<std::uint32_t>(seg.byRow[r]), static_cast<std::uint32_t>(position)};
+    // As AddStep counts it: a rewrite in place moves its letters, any other the rest of the word.
+    replayCost_ += kStepReplayCost + (front ? length : s.Replacement.size() == m ? m : length - position);
+    *next_++ = Entry{static_cast<std::uint32_t>(seg.byRow[r]), front ? kFront : static_cast<std::uint32_t>(position)};
     ++nextStep_;
     ++recorded_;
     ++fires_[r];
@@ -204,8 +211,6 @@ class StepRecord {
   };
   static std::size_t Weight(const Checkpoint& c);
 
-  void AddStepAnew(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
-                   bool continues);
   void Stop(std::string why);
   std::string BudgetText() const;
   // Forgets the newest recorded step.

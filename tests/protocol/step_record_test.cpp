@@ -261,6 +261,20 @@ TEST(StepRecord, ARunOfAnyLengthStaysWithinTheBudgetSpacingItsCheckpoints) {
   EXPECT_EQ(work, "    \"" + word + "\" -> \"" + word + "\"");
 }
 
+// A word growing at its front moves all of itself at every step of a
+// replay, so its checkpoints stand a few steps apart, however long it grows.
+TEST(StepRecord, AWordGrowingAtItsFrontIsCheckpointedEveryFewSteps) {
+  StepRecord::Limits limits{StepRecord::kBudget, StepRecord::kBudget / 4, 2, 1 << 12};
+  StepRecord record(limits);
+  const Substitution grow{"", "a", false};
+  std::string word = "b";
+  for (int i = 0; i < 3000; ++i) {
+    record.AddStep(1, grow, word, StepRecord::npos, true);
+    word.insert(0, "a");
+  }
+  for (std::uint64_t i = 0; i < record.Recorded(); ++i) ASSERT_LE(i - record.CheckpointAtOrBefore(i), 6u) << i;
+}
+
 // A word that alone takes more than the budget stops the recording; the
 // steps go on being counted, and a step back takes back a counted one.
 TEST(StepRecord, AWordLargerThanTheBudgetStopsTheRecording) {
