@@ -14,21 +14,10 @@ std::size_t DecimalLength(int row) {
   return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, row).ptr - digits);
 }
 
-// Where the step rewrote the old word: `at` 0-based, `removed` characters.
-// A position outside the word (npos: none) puts the replacement in front.
-struct Rewritten {
-  std::size_t at = 0;
-  std::size_t removed = 0;
-};
-Rewritten Where(const Substitution& s, std::string_view workBefore, std::size_t position) {
-  if (position == std::string_view::npos || position > workBefore.size()) return {};
-  return {position, std::min(s.Pattern.size(), workBefore.size() - position)};
-}
-
 // Where the coloured words stand in the work line. P is the 1-based match
 // position, 1 when the replacement went in front; the old word starts at
 // column 6 and the new one at L + 12.
-TInfo InfoOf(const Substitution& s, std::string_view workBefore, const Rewritten& r) {
+TInfo InfoOf(const Substitution& s, std::string_view workBefore, const RewrittenLetters& r) {
   const int p = static_cast<int>(r.at) + 1;
   TInfo info;
   info.PatternPos = p + 5;
@@ -66,7 +55,7 @@ void FormatRuleLine(int row, const Substitution& s, std::string& ruleLine) {
 }
 
 TInfo WriteWorkLine(const Substitution& s, std::string_view workBefore, std::size_t position, char* out) {
-  const Rewritten r = Where(s, workBefore, position);
+  const RewrittenLetters r = LettersRewritten(s, workBefore, position);
   out = Put(out, kWorkIndent);
   out = Put(out, workBefore);
   out = Put(out, kArrow);
@@ -79,7 +68,7 @@ TInfo WriteWorkLine(const Substitution& s, std::string_view workBefore, std::siz
 
 TInfo WorkLinePart(const Substitution& s, std::string_view workBefore, std::size_t position, std::size_t from,
                    std::size_t count, std::string& out) {
-  const Rewritten r = Where(s, workBefore, position);
+  const RewrittenLetters r = LettersRewritten(s, workBefore, position);
   const std::string_view pieces[] = {kWorkIndent, workBefore, kArrow, workBefore.substr(0, r.at), s.Replacement,
                                      workBefore.substr(r.at + r.removed), "\""};
   out.clear();

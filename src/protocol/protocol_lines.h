@@ -43,13 +43,20 @@ void FormatRuleLine(int row, const Substitution& s, std::string& ruleLine);
 std::size_t RuleLineLength(int row, const Substitution& s);
 // The second line's quotes, arrow and indent.
 inline constexpr std::size_t kWorkLineFrame = 12;
+// Where the step rewrote the old word: `at` 0-based, `removed` characters.
+// A position outside the word (npos: none) puts the replacement in front.
+struct RewrittenLetters {
+  std::size_t at = 0;
+  std::size_t removed = 0;
+};
+inline RewrittenLetters LettersRewritten(const Substitution& s, std::string_view workBefore, std::size_t position) {
+  if (position == std::string_view::npos || position > workBefore.size()) return {};
+  return {position, std::min(s.Pattern.size(), workBefore.size() - position)};
+}
 // Inline: the protocol counts every step's.
 inline std::size_t WorkLineLength(const Substitution& s, std::string_view workBefore, std::size_t position) {
-  // A position outside the word puts the replacement in front, removing nothing.
-  const std::size_t removed = position == std::string_view::npos || position > workBefore.size()
-                                  ? 0
-                                  : std::min(s.Pattern.size(), workBefore.size() - position);
-  return kWorkLineFrame + workBefore.size() + (workBefore.size() - removed) + s.Replacement.size();
+  const std::size_t removed = LettersRewritten(s, workBefore, position).removed;
+  return kWorkLineFrame + 2 * workBefore.size() - removed + s.Replacement.size();
 }
 TInfo WriteWorkLine(const Substitution& s, std::string_view workBefore, std::size_t position, char* out);
 

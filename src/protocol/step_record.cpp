@@ -119,12 +119,13 @@ void StepRecord::Stop(std::string why) {
   if (stopReason_.empty()) stopReason_ = "-";
 }
 
-// Intern past its usual step. The substitution the caller fired this row
-// with before in this segment (Intern's inline test) needs no comparison,
-// since the caller starts a segment whenever its table changes.
-std::uint32_t StepRecord::InternAnew(Segment& seg, int row, const Substitution& s, bool& conflict) {
+std::uint32_t StepRecord::Intern(Segment& seg, int row, const Substitution& s, bool& conflict) {
   conflict = false;
   const auto r = static_cast<std::size_t>(std::max(row, 0));
+  // The substitution the caller fired this row with before in this segment:
+  // the same one again needs no comparison, since the caller starts a
+  // segment whenever its table changes.
+  if (r < seg.sources.size() && seg.sources[r] == &s) return static_cast<std::uint32_t>(seg.byRow[r]);
   if (r < seg.byRow.size() && seg.byRow[r] >= 0) {
     const Rule& known = *rules_[static_cast<std::size_t>(seg.byRow[r])];
     if (known.s.Pattern == s.Pattern && known.s.Replacement == s.Replacement && known.s.Terminal == s.Terminal) {
@@ -229,7 +230,7 @@ void StepRecord::BeginSegment(std::string_view word) {
   PutCheckpoint(recorded_, word, true);
 }
 
-void StepRecord::PushEntryAnew(Entry entry) {
+void StepRecord::PushEntry(std::uint32_t rule, std::size_t position) {
   if (chunks_.empty()) chunkBase_ = recentFrom_ = recorded_;
   const std::uint64_t k = recorded_ - chunkBase_;
   if (k >> chunkShift_ == chunks_.size()) {
@@ -238,7 +239,7 @@ void StepRecord::PushEntryAnew(Entry entry) {
     recentBytes_ += chunk_ * sizeof(Entry);
   }
   Entry* const chunk = chunks_[k >> chunkShift_].get();  // the newest
-  chunk[k & (chunk_ - 1)] = entry;
+  chunk[k & (chunk_ - 1)] = EntryOf(rule, position);
   next_ = chunk + (k & (chunk_ - 1)) + 1;
   chunkEnd_ = chunk + chunk_;
   nextStep_ = recorded_ + 1;

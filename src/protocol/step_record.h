@@ -119,7 +119,7 @@ class StepRecord {
     ++steps_;
     // As AddStep counts it: a rewrite in place moves its letters, any other the rest of the word.
     replayCost_ += kStepReplayCost + (front ? length : s.Replacement.size() == m ? m : length - position);
-    *next_++ = Entry{static_cast<std::uint32_t>(seg.byRow[r]), front ? kFront : static_cast<std::uint32_t>(position)};
+    *next_++ = EntryOf(static_cast<std::uint32_t>(seg.byRow[r]), position);
     ++nextStep_;
     ++recorded_;
     ++fires_[r];
@@ -179,6 +179,9 @@ class StepRecord {
     std::uint32_t position;  // kFront: in front
   };
   static constexpr std::uint32_t kFront = 0xFFFFFFFFu;
+  static Entry EntryOf(std::uint32_t rule, std::size_t position) {
+    return Entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
+  }
   // What replaying a step costs besides moving letters, in bytes moved.
   static constexpr std::uint64_t kStepReplayCost = 64;
   // Replaying from a checkpoint may cost this many copies of its word.
@@ -216,29 +219,11 @@ class StepRecord {
   // Forgets the newest recorded step.
   void TakeBack();
   void EraseLastCheckpoint();
-  // The rule index of `s` fired as `row` in `seg`; inline for the usual
-  // step, the same substitution as the row's last one in the segment.
-  std::uint32_t Intern(Segment& seg, int row, const Substitution& s, bool& conflict) {
-    const auto r = static_cast<std::size_t>(std::max(row, 0));
-    if (r < seg.sources.size() && seg.sources[r] == &s) {
-      conflict = false;
-      return static_cast<std::uint32_t>(seg.byRow[r]);
-    }
-    return InternAnew(seg, row, s, conflict);
-  }
-  std::uint32_t InternAnew(Segment& seg, int row, const Substitution& s, bool& conflict);
+  // The rule index of `s` fired as `row` in `seg`.
+  std::uint32_t Intern(Segment& seg, int row, const Substitution& s, bool& conflict);
   void BeginSegment(std::string_view word);
-  // Inline for the usual step: the place after the last one written.
-  void PushEntry(std::uint32_t rule, std::size_t position) {
-    const Entry entry{rule, position == npos ? kFront : static_cast<std::uint32_t>(position)};
-    if (recorded_ == nextStep_ && next_ != chunkEnd_) {
-      *next_++ = entry;
-      ++nextStep_;
-    } else {
-      PushEntryAnew(entry);
-    }
-  }
-  void PushEntryAnew(Entry entry);
+  // Writes step recorded_'s entry, and where the next one goes for AddUsualStep.
+  void PushEntry(std::uint32_t rule, std::size_t position);
   void PopEntry();
   const Entry* EntryAt(std::uint64_t i) const;
   void PutCheckpoint(std::uint64_t at, std::string_view word, bool mandatory);
