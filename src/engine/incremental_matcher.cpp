@@ -422,6 +422,17 @@ void IncrementalMatcher::Settle(int b, std::string_view work) {
 // and those after it moved by the change in length.
 void IncrementalMatcher::ReplacedSmall(std::string_view work, std::size_t p, std::size_t removed,
                                        std::size_t inserted) {
+  // Most steps of a walking marker keep the word's length: their pass has
+  // nothing to move.
+  if (removed == inserted)
+    ReplacedSmallPass<true>(work, p, removed, inserted);
+  else
+    ReplacedSmallPass<false>(work, p, removed, inserted);
+}
+
+template <bool kSameLength>
+void IncrementalMatcher::ReplacedSmallPass(std::string_view work, std::size_t p, std::size_t removed,
+                                           std::size_t inserted) {
   const std::size_t insertedEnd = p + inserted;
   const std::size_t removedEnd = p + removed;
   const std::size_t from = p >= back_ ? p - back_ : 0;
@@ -440,9 +451,13 @@ void IncrementalMatcher::ReplacedSmall(std::string_view work, std::size_t p, std
   std::uint64_t found = 0;
   std::size_t firstEnd[64], lastEnd[64];
   auto record = [&](std::uint64_t ends, std::size_t j) {
-    for (std::uint64_t fresh = ends & ~found; fresh != 0; fresh &= fresh - 1) firstEnd[std::countr_zero(fresh)] = j;
+    for (std::uint64_t fresh = ends & ~found; fresh != 0; fresh &= fresh - 1) {
+      const int b = std::countr_zero(fresh);
+      firstEnd[b] = lastEnd[b] = j;
+    }
+    // A pattern found again in so few letters is rare: most passes skip this.
+    for (std::uint64_t again = ends & found; again != 0; again &= again - 1) lastEnd[std::countr_zero(again)] = j;
     found |= ends;
-    for (; ends != 0; ends &= ends - 1) lastEnd[std::countr_zero(ends)] = j;
   };
   std::uint64_t state = 0;
   std::size_t j = from;
@@ -458,11 +473,12 @@ void IncrementalMatcher::ReplacedSmall(std::string_view work, std::size_t p, std
     state = next(state, text[j]);
     if (const std::uint64_t ends = state & longerThan_[j + 1 - insertedEnd]) record(ends, j);
   }
-  const std::size_t shift = inserted - removed;  // wraps when the word shrinks: added modulo 2^64
+  // Wraps when the word shrinks: added modulo 2^64.
+  const std::size_t shift = kSameLength ? 0 : inserted - removed;
   // Every occurrence starts before the limit: those before the rewrite, the
   // new ones, and those after it, moved.
   auto limitAfter = [&](std::size_t limit, std::size_t firstNew, std::size_t lastNew) {
-    if (limit == npos) return limit;
+    if (!kSameLength && limit == npos) return limit;  // npos stays npos unmoved
     return limit > removedEnd ? limit + shift : std::max(std::min(limit, firstNew), lastNew);
   };
   // Worked on in registers: the stores to pos_ and limit_ could otherwise
@@ -490,7 +506,7 @@ void IncrementalMatcher::ReplacedSmall(std::string_view work, std::size_t p, std
     const std::size_t limit = limit_[b];
     // Everything it knows lies wholly before the rewrite, or (the length
     // unchanged) wholly after the removed letters.
-    if (pos < firstNew ? limit <= firstNew : shift == 0 && pos >= removedEnd && limit > removedEnd) continue;
+    if (pos < firstNew ? limit <= firstNew : kSameLength && pos >= removedEnd && limit > removedEnd) continue;
     const std::size_t newLimit = limitAfter(limit, firstNew, 0);
     limit_[b] = newLimit;
     if (pos < firstNew) continue;  // its leftmost stands before the rewrite

@@ -203,6 +203,9 @@ class IncrementalMatcher {
     limit_[b] = 0;
   }
   void ReplacedSmall(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
+  // kSameLength: removed == inserted, so nothing after the rewrite moves.
+  template <bool kSameLength>
+  void ReplacedSmallPass(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
   // Replaced for a program that is not small.
   void ReplacedByRows(std::string_view work, std::size_t p, std::size_t removed, std::size_t inserted);
   // Records a new occurrence found by the automaton.
