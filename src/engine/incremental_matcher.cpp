@@ -505,8 +505,9 @@ void IncrementalMatcher::ReplacedSmallPass(std::string_view work, std::size_t p,
     const std::size_t pos = pos_[b];
     const std::size_t limit = limit_[b];
     // Everything it knows lies wholly before the rewrite, or (the length
-    // unchanged) wholly after the removed letters.
-    if (pos < firstNew ? limit <= firstNew : kSameLength && pos >= removedEnd && limit > removedEnd) continue;
+    // unchanged) wholly after the removed letters. What it knows starts
+    // before its limit, so the limit tells the one and the place the other.
+    if (limit <= firstNew || (kSameLength && pos >= removedEnd)) continue;
     const std::size_t newLimit = limitAfter(limit, firstNew, 0);
     limit_[b] = newLimit;
     if (pos < firstNew) continue;  // its leftmost stands before the rewrite
