@@ -504,9 +504,9 @@ void IncrementalMatcher::ReplacedSmallPass(std::string_view work, std::size_t p,
     const std::size_t firstNew = p >= back ? p - back : 0;
     const std::size_t pos = pos_[b];
     const std::size_t limit = limit_[b];
-    // Everything it knows lies wholly before the rewrite, or (the length
-    // unchanged) wholly after the removed letters. What it knows starts
-    // before its limit, so the limit tells the one and the place the other.
+    // Everything it knows lies wholly before the rewrite (what it knows
+    // starts before its limit), or, the length unchanged, wholly after the
+    // removed letters.
     if (limit <= firstNew || (kSameLength && pos >= removedEnd)) continue;
     const std::size_t newLimit = limitAfter(limit, firstNew, 0);
     limit_[b] = newLimit;

@@ -292,7 +292,8 @@ class IncrementalMatcher {
   int empty_ = -1;        // the empty pattern's index, which stands last; -1: none
   std::uint64_t at_ = 0, unsure_ = 0;
   std::size_t pos_[64] = {};
-  // Every occurrence of the pattern starts before limit_[b] (npos: not known).
+  // Every occurrence of the pattern starts before limit_[b] (npos: not
+  // known), and so does pos_[b] of a pattern in at_ or unsure_.
   std::size_t limit_[64] = {};
 
   // What the last automaton pass found: valid where the stamp is stamp_.
