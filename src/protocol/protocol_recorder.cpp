@@ -36,11 +36,9 @@ void ProtocolRecorder::ClearProtocol() {
 
 void ProtocolRecorder::AddStepAnew(int row, const Substitution& s, std::string_view workBefore,
                                    std::size_t position, bool continues) {
-  if (!record_.Recording()) {
-    record_.AddStepAnew(row, s, workBefore, position, continues);
-    return;
-  }
+  const bool wasRecording = record_.Recording();
   record_.AddStepAnew(row, s, workBefore, position, continues);
+  if (!wasRecording) return;  // only counted
   if (!record_.Recording()) {
     stoppedAt_ = record_.StepCount();
     maxLength_ = std::max({maxLength_, StopLine(0).size(), StopLine(1).size()});

@@ -133,8 +133,7 @@ class ProtocolRecorder : public RunRecord {
   void NoteChanged(std::int64_t line) {
     // In a run the first step after a pass sets it, and the others come after.
     if (changedFrom_ >= 0 && line >= changedFrom_) return;
-    const int at = static_cast<int>(std::clamp<std::int64_t>(line, 0, INT_MAX - 1));
-    changedFrom_ = changedFrom_ < 0 ? at : std::min(changedFrom_, at);
+    changedFrom_ = static_cast<int>(std::clamp<std::int64_t>(line, 0, INT_MAX - 1));
   }
   void AddStepAnew(int row, const Substitution& s, std::string_view workBefore, std::size_t position,
                    bool continues);

@@ -117,7 +117,7 @@ class StepRecord {
     if (recorded_ - lastCheckpoint_ >= spacing_ && replayCost_ >= kReplayPerCopy * length) return false;
     if (!front && !SameLetters(workBefore.data() + position, s.Pattern)) return false;
     ++steps_;
-    // As AddStep counts it: a rewrite in place moves its letters, any other the rest of the word.
+    // As AddStepAnew counts it: a rewrite in place moves its letters, any other the rest of the word.
     replayCost_ += kStepReplayCost + (front ? length : s.Replacement.size() == m ? m : length - position);
     *next_++ = EntryOf(static_cast<std::uint32_t>(seg.byRow[r]), position);
     ++nextStep_;
